@@ -1,0 +1,131 @@
+#include "platform/os/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace platform::os {
+
+namespace {
+
+bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr_);
+        posix_spawn_file_actions_init(&actions_);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attr_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawnattr_t attr_;
+    posix_spawn_file_actions_t actions_;
+};
+
+std::expected<pid_t, int> start(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                const SpawnOptions& options, bool own_group) {
+    const std::string prog = program.string();
+    if (prog.empty() || !program.is_absolute() || has_nul(prog)) return std::unexpected(EINVAL);
+    for (const auto& a : args)
+        if (has_nul(a)) return std::unexpected(EINVAL);
+    for (const auto& [k, v] : options.env)
+        if (k.empty() || k.find('=') != std::string::npos || has_nul(k) || has_nul(v)) return std::unexpected(EINVAL);
+    if (options.cwd && has_nul(options.cwd->string())) return std::unexpected(EINVAL);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(prog.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    // The environment: ours, minus the replaced names, plus the given ones.
+    std::vector<std::string> extra;
+    for (const auto& [k, v] : options.env) extra.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = false;
+        for (const auto& [k, v] : options.env)
+            if (entry.size() > k.size() && entry.starts_with(k) && entry[k.size()] == '=') replaced = true;
+        if (!replaced) envp.push_back(*e);
+    }
+    for (auto& x : extra) envp.push_back(x.data());
+    envp.push_back(nullptr);
+
+    SpawnSetup s;
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&s.attr_, &none);
+    posix_spawnattr_setsigdefault(&s.attr_, &all);
+    if (own_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&s.attr_, 0);
+    }
+    posix_spawnattr_setflags(&s.attr_, flags);
+    if (options.null_stdio) {
+        posix_spawn_file_actions_addopen(&s.actions_, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&s.actions_, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&s.actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    std::string cwd;
+    if (options.cwd) {
+        cwd = options.cwd->string();
+        posix_spawn_file_actions_addchdir_np(&s.actions_, cwd.c_str());
+    }
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, prog.c_str(), &s.actions_, &s.attr_, argv.data(), envp.data());
+    if (rc != 0) return std::unexpected(rc);
+    return pid;
+}
+
+}  // namespace
+
+std::expected<pid_t, int> spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                const SpawnOptions& options) {
+    return start(program, args, options, false);
+}
+
+std::expected<void, int> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                        const SpawnOptions& options) {
+    auto pid = start(program, args, options, true);
+    if (!pid) return std::unexpected(pid.error());
+    // Reap the child whenever it ends so that it leaves no zombie behind.
+    try {
+        std::thread([p = *pid] { (void)wait_child(p); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the child still runs; it stays a zombie until we exit.
+    }
+    return {};
+}
+
+std::expected<int, int> wait_child(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, 0);
+        if (r == pid) break;
+        if (r < 0 && errno == EINTR) continue;
+        return std::unexpected(errno);
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+}
+
+}  // namespace platform::os

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/os/env.hpp"
+#include "platform/os/error.hpp"
+#include "platform/os/folders.hpp"
+#include "platform/os/self.hpp"
+#include "tests/platform/os/env_guard.hpp"
+
+namespace os = platform::os;
+using testsupport::EnvGuard;
+
+TEST(OsEnv, ValueIsTakenExactlyAndEmptyIsAValue) {
+    EnvGuard env;
+    env.set("CORVELO_T_VAR", "  spaced  ");
+    EXPECT_EQ(os::env_var("CORVELO_T_VAR"), "  spaced  ");
+    env.set("CORVELO_T_VAR", "");
+    EXPECT_EQ(os::env_var("CORVELO_T_VAR"), "");
+    EXPECT_TRUE(os::env_present("CORVELO_T_VAR"));
+    env.unset("CORVELO_T_VAR");
+    EXPECT_EQ(os::env_var("CORVELO_T_VAR"), std::nullopt);
+    EXPECT_FALSE(os::env_present("CORVELO_T_VAR"));
+    EXPECT_EQ(os::env_var(""), std::nullopt);
+    EXPECT_EQ(os::env_var("A=B"), std::nullopt);
+}
+
+TEST(OsFolders, XdgVariablesWinWhenAbsoluteElseHomeElseNone) {
+    struct Case {
+        const char* xdg;   // nullptr: unset
+        const char* home;  // nullptr: unset
+        std::optional<std::string> local;
+    };
+    const Case cases[] = {
+        {"/x/data", "/h", "/x/data"},
+        {"relative/data", "/h", "/h/.local/share"},
+        {"", "/h", "/h/.local/share"},
+        {nullptr, "/h", "/h/.local/share"},
+        {nullptr, "relhome", std::nullopt},
+        {nullptr, "", std::nullopt},
+        {nullptr, nullptr, std::nullopt},
+        {"/x/data", nullptr, "/x/data"},
+    };
+    for (const auto& c : cases) {
+        EnvGuard env;
+        c.xdg ? env.set("XDG_DATA_HOME", c.xdg) : env.unset("XDG_DATA_HOME");
+        c.xdg ? env.set("XDG_CONFIG_HOME", std::string(c.xdg) + "-cfg") : env.unset("XDG_CONFIG_HOME");
+        c.home ? env.set("HOME", c.home) : env.unset("HOME");
+        auto local = os::local_app_data();
+        auto roaming = os::roaming_app_data();
+        SCOPED_TRACE(testing::Message() << "xdg=" << (c.xdg ? c.xdg : "(unset)") << " home=" << (c.home ? c.home : "(unset)"));
+        if (!c.local) {
+            EXPECT_EQ(local, std::nullopt);
+            EXPECT_EQ(roaming, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(local && roaming);
+        EXPECT_EQ(local->string(), *c.local);
+        if (*c.local == "/x/data") EXPECT_EQ(roaming->string(), "/x/data-cfg");
+        else EXPECT_EQ(roaming->string(), "/h/.config");
+    }
+}
+
+TEST(OsFolders, TempDirFollowsAbsoluteTmpdir) {
+    EnvGuard env;
+    env.set("TMPDIR", "/var/tmp/x");
+    EXPECT_EQ(os::temp_dir(), "/var/tmp/x");
+    env.set("TMPDIR", "rel");
+    EXPECT_EQ(os::temp_dir(), "/tmp");
+    env.unset("TMPDIR");
+    EXPECT_EQ(os::temp_dir(), "/tmp");
+}
+
+TEST(OsError, SystemDescriptionThenNumber) {
+    EXPECT_EQ(os::os_error_text(ENOENT), "No such file or directory (os error 2)");
+    EXPECT_EQ(os::os_error_text(EACCES), "Permission denied (os error 13)");
+    EXPECT_EQ(os::os_error_text(std::error_code(ENOTDIR, std::system_category())), "Not a directory (os error 20)");
+    errno = EEXIST;
+    EXPECT_EQ(os::last_os_error_text(), "File exists (os error 17)");
+}
+
+TEST(OsSelf, ExecutableAndProcessId) {
+    EnvGuard env;
+    env.unset("APPIMAGE");
+    auto exe = os::current_exe();
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(exe->filename(), "test_platform_os");
+    env.set("APPIMAGE", "/opt/Corvelo.AppImage");
+    EXPECT_EQ(os::current_exe(), std::filesystem::path("/opt/Corvelo.AppImage"));
+    env.set("APPIMAGE", "relative.AppImage");
+    EXPECT_EQ(os::current_exe(), exe);
+    EXPECT_GT(os::process_id(), 0);
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os/process.hpp"
+#include "tests/platform/os/env_guard.hpp"
+#include "tests/platform/os/recorder.hpp"
+#include "tests/support/temp_env.hpp"
+
+namespace os = platform::os;
+using namespace testsupport;
+
+template <class E>
+static int err(const E& r) { return r ? 0 : r.error(); }
+
+TEST(OsSpawn, EveryArgumentArrivesAsOneArgumentWithoutAShell) {
+    TempDir dir;
+    auto rec = write_recorder(dir.path());
+    auto out = dir / "args";
+    const std::vector<std::string> args = {
+        "plain", "", "with space", "tab\there", "quote\"s 'single'", "back\\slash\\\"",
+        "$(touch " + (dir / "pwned").string() + ")", "; touch " + (dir / "pwned2").string(), "*", "line\nfeed",
+        "/select," + (dir / "a b.txt").string(), "-dash", "ünïcödé"};
+    os::SpawnOptions opt;
+    opt.env = {{"RECORD_OUT", out.string()}, {"RECORD_VAR", "v=1 2"}};
+    auto pid = os::spawn(rec, args, opt);
+    ASSERT_TRUE(pid) << pid.error();
+    EXPECT_EQ(os::wait_child(*pid), 0);
+    EXPECT_EQ(split_nul(read_file(out)), args);
+    EXPECT_EQ(read_file(out.string() + ".var"), "v=1 2");
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pwned2"));
+}
+
+TEST(OsSpawn, RefusesWhatCouldBeLookedUpOrCutShort) {
+    TempDir dir;
+    write_recorder(dir.path(), "prog");
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    // A bare or relative name is never looked for in the current folder or on PATH.
+    EXPECT_EQ(err(os::spawn("prog", {})), EINVAL);
+    EXPECT_EQ(err(os::spawn("./prog", {})), EINVAL);
+    EXPECT_EQ(err(os::spawn("sh", {"-c", "true"})), EINVAL);
+    std::filesystem::current_path(old);
+    EXPECT_EQ(err(os::spawn("", {})), EINVAL);
+    EXPECT_EQ(err(os::spawn(dir / "prog", {std::string("a\0b", 3)})), EINVAL);
+    os::SpawnOptions bad_env;
+    bad_env.env = {{"A=B", "x"}};
+    EXPECT_EQ(err(os::spawn(dir / "prog", {}, bad_env)), EINVAL);
+    EXPECT_FALSE(std::filesystem::exists(dir / "record.out"));
+    EXPECT_EQ(err(os::spawn(dir / "missing", {})), ENOENT);
+    EXPECT_EQ(err(os::spawn_detached(dir / "missing", {})), ENOENT);
+}
+
+TEST(OsSpawn, WorkingFolderExitCodeAndDetachedStart) {
+    TempDir dir;
+    auto rec = write_recorder(dir.path());
+    auto out = dir / "args";
+    os::SpawnOptions opt;
+    opt.env = {{"RECORD_OUT", out.string()}, {"RECORD_EXIT", "3"}};
+    opt.cwd = dir.path() / "sub";
+    std::filesystem::create_directories(*opt.cwd);
+    opt.null_stdio = true;
+    auto pid = os::spawn(rec, {"x"}, opt);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(os::wait_child(*pid), 3);
+    EXPECT_EQ(read_file(out.string() + ".cwd"), std::filesystem::canonical(*opt.cwd).string() + "\n");
+
+    auto out2 = dir / "detached";
+    os::SpawnOptions d;
+    d.env = {{"RECORD_OUT", out2.string()}};
+    ASSERT_TRUE(os::spawn_detached(rec, {"one arg"}, d));
+    ASSERT_TRUE(wait_for_file(out2));
+    EXPECT_EQ(split_nul(read_file(out2)), std::vector<std::string>{"one arg"});
+}
