@@ -185,11 +185,13 @@ WebWindow::WebWindow(const WindowSettings& settings, MessageFn on_message) : imp
     webkit_settings_set_allow_file_access_from_file_urls(web_settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(web_settings, FALSE);
 #ifdef CORVELO_AUTOMATION
-    // Test builds: WebDriver may drive the window when it started the process, and the
-    // page's console reaches the test log.
-    webkit_web_context_set_automation_allowed(impl->context, TRUE);
-    g_signal_connect(impl->context, "automation-started", G_CALLBACK(automation_started), impl);
+    // Test builds: WebDriver may drive the window when it started the process (it names its
+    // inspector server in the environment), and the page's console reaches the test log.
     impl->automated = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    if (impl->automated) {
+        webkit_web_context_set_automation_allowed(impl->context, TRUE);
+        g_signal_connect(impl->context, "automation-started", G_CALLBACK(automation_started), impl);
+    }
     webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
 #endif
 
