@@ -4,7 +4,9 @@
 #include "src/model/csv_export.hpp"
 #include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
+#ifdef HAVE_MEDIA
 #include "src/model/media_cache.hpp"
+#endif
 
 namespace {
 
@@ -12,6 +14,7 @@ using namespace corvelo::model;
 
 const std::string bom = "\xEF\xBB\xBF";
 
+#ifdef HAVE_MEDIA
 MediaItem item(std::string id, std::string title) {
     MediaItem m;
     m.id = std::move(id);
@@ -20,16 +23,23 @@ MediaItem item(std::string id, std::string title) {
 }
 
 // Restores an empty media cache after each test, whatever it set.
+#endif
 class WithMedia : public ::testing::Test {
 protected:
-    void TearDown() override { set_media_cache({}); }
+    void TearDown() override {
+#ifdef HAVE_MEDIA
+        set_media_cache({});
+#endif
+    }
 };
 
 using CellText = WithMedia;
 using CsvExport = WithMedia;
 
 TEST_F(CellText, EveryKind) {
+#ifdef HAVE_MEDIA
     set_media_cache({item("m1", "Launch"), item("m2", "")});
+#endif
     Cockpit c;
     c.contacts.push_back(Row{7, {{"name", "Ada Lund"}}});
     c.contacts.push_back(Row{8, {}});
@@ -50,8 +60,10 @@ TEST_F(CellText, EveryKind) {
         {TableKind::Actions, "contact", "8", ""},         // a contact without a name
         {TableKind::Actions, "contact", "", ""},
         {TableKind::Goals, "media", "", ""},
+#ifdef HAVE_MEDIA
         {TableKind::Goals, "media", "m1", "Launch"},
         {TableKind::Goals, "media", "m2", ""},
+#endif
         {TableKind::Actions, "media", "gone", "No longer in the library"},
         {TableKind::Actions, "date", "2025-03-05", "2025-03-05"},
         {TableKind::Actions, "date", "next week", "next week"},
@@ -73,7 +85,9 @@ TEST_F(CsvExport, EmptyTableIsMarkAndLabels) {
 }
 
 TEST_F(CsvExport, QuotingAndShownTexts) {
+#ifdef HAVE_MEDIA
     set_media_cache({item("m1", "Demo, part \"1\"")});
+#endif
     Cockpit c;
     c.goals.push_back(Row{1, {{"goal", "Ship, then rest"}, {"comment", "line one\nline two"}, {"week", "W10"}}});
     c.goals.push_back(Row{2, {}});
@@ -84,7 +98,11 @@ TEST_F(CsvExport, QuotingAndShownTexts) {
                   "Week,Priority,Goal,Main action,Video or post,Status,Next step,Comment\n"
                   "W10,,\"Ship, then rest\",,,,,\"line one\nline two\"\n"
                   ",,,,,,,\n"
+#ifdef HAVE_MEDIA
                   ",,, padded ,\"Demo, part \"\"1\"\"\",,\"say \"\"yes\"\"\",\n"
+#else
+                  ",,, padded ,No longer in the library,,\"say \"\"yes\"\"\",\n"
+#endif
                   ",2,,,No longer in the library,Done,,\n");
 }
 
