@@ -7,7 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "appdeck/src/library/library.hpp"
-#include "appdeck/src/library/text.hpp"
+#include "platform/text/unicode.hpp"
 
 namespace corvelo::model {
 
@@ -65,16 +65,16 @@ std::optional<MediaItem> media_item_by_id(std::string_view id) {
 std::vector<const MediaItem*> media_by_title(const std::vector<MediaItem>& items, std::string_view lowered) {
     std::vector<const MediaItem*> found;
     for (const auto& item : items)
-        if (lib::lower_case(lib::trim_white_space(item.title)) == lowered) found.push_back(&item);
+        if (platform::text::to_lower(platform::text::trim(item.title)) == lowered) found.push_back(&item);
     return found;
 }
 
 std::expected<const MediaItem*, std::string> resolve_media_ref(const std::vector<MediaItem>& items,
                                                               std::string_view text) {
-    const std::string trimmed = lib::trim_white_space(text);
+    const std::string_view trimmed = platform::text::trim(text);
     for (const auto& item : items)
         if (item.id == trimmed) return &item;
-    auto matches = media_by_title(items, lib::lower_case(trimmed));
+    auto matches = media_by_title(items, platform::text::to_lower(trimmed));
     if (matches.empty())
         return std::unexpected(fmt::format(
             "nothing in the media library is called {}; give the item's id (overview lists this week's, "

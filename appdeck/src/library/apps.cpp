@@ -1,8 +1,5 @@
 #include "appdeck/src/library/apps.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/process.hpp"
+#include "platform/text/unicode.hpp"
 
 namespace appdeck::library {
 
@@ -36,8 +34,6 @@ std::vector<std::filesystem::path> base_folders() {
     }
     return bases;
 }
-
-bool is_white(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
 }  // namespace
 
@@ -67,18 +63,15 @@ std::expected<void, std::string> launch_app(std::string_view app_id) {
 }
 
 bool is_safe_url(std::string_view text) {
-    const std::string t = trim_white_space(text);
+    const std::string_view t = platform::text::trim(text);
     if (t.empty()) return false;
-    std::string lower = t.substr(0, 8);
+    std::string lower(t.substr(0, 8));
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (!lower.starts_with("https://") && !lower.starts_with("http://")) return false;
-    const auto* s = reinterpret_cast<const uint8_t*>(t.data());
-    const int32_t n = static_cast<int32_t>(t.size());
-    for (int32_t i = 0; i < n;) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (is_white(c)) return false;
+    for (std::size_t i = 0; i < t.size();) {
+        const char32_t c = platform::text::next_code_point(t, i);
+        if (platform::text::is_white_space(c)) return false;
         switch (c) {
             case '"': case '\'': case '`': case '|': case '^': case '<': case '>': return false;
             default: break;

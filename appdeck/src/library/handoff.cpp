@@ -10,6 +10,7 @@
 
 #include "appdeck/src/library/apps.hpp"
 #include "appdeck/src/library/text.hpp"
+#include "platform/json/print.hpp"
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
 
@@ -70,7 +71,7 @@ std::expected<std::filesystem::path, std::string> hand_over(std::string_view tar
         payload["from"] = std::string(from);
         payload["at"] = now_seconds();
     }
-    const std::string bytes = payload.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string bytes = platform::json::to_pretty(payload);
     if (int e = write_whole(*path, bytes))
         return std::unexpected(
             fmt::format("Couldn't write {}: {}", display_text(path->string()), platform::os::os_error_text(e)));

@@ -8,6 +8,7 @@
 #include "appdeck/src/library/apps.hpp"
 #include "appdeck/src/library/text.hpp"
 #include "platform/os/open.hpp"
+#include "platform/text/unicode.hpp"
 
 namespace appdeck::library {
 
@@ -40,10 +41,10 @@ std::expected<void, std::string> open_in_explorer(const std::filesystem::path& p
 bool open_url(std::string_view text) {
     if (!is_safe_url(text)) return false;
     try {
-        std::thread([address = trim_white_space(text)] { open_url_in_browser(address); }).detach();
+        std::thread([address = std::string(platform::text::trim(text))] { open_url_in_browser(address); }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: open it on this one rather than not at all.
-        open_url_in_browser(trim_white_space(text));
+        open_url_in_browser(std::string(platform::text::trim(text)));
     }
     return true;
 }

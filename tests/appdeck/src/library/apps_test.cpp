@@ -52,12 +52,6 @@ TEST(IsSafeUrl, HttpOrHttpsWithoutSpacesOrQuoteCharacters) {
     for (auto [text, safe] : cases) EXPECT_EQ(lib::is_safe_url(text), safe) << '"' << text << '"';
 }
 
-TEST(TrimWhiteSpace, UnicodeWhiteSpaceAtBothEndsOnly) {
-    EXPECT_EQ(lib::trim_white_space("\xC2\x85 a b \xE2\x80\x8A\r\n"), "a b");
-    EXPECT_EQ(lib::trim_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
-    EXPECT_EQ(lib::trim_white_space("   "), "");
-}
-
 class LaunchApp : public testing::Test {
 protected:
     void SetUp() override {
