@@ -16,8 +16,8 @@ namespace {
 
 bool is_there(const std::filesystem::path& path) {
     std::error_code ec;
-    (void)std::filesystem::status(path, ec);
-    return !ec;
+    const auto st = std::filesystem::status(path, ec);
+    return !ec && std::filesystem::exists(st);
 }
 
 }  // namespace
