@@ -1,0 +1,31 @@
+#pragma once
+// The strict reader of one message line: a single JSON value with only space, tab, line
+// feed and carriage return around it, nested at most 127 levels deep.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace appdeck::mcp {
+
+inline constexpr int MAX_DEPTH = 127;
+
+struct ParsedLine {
+    nlohmann::json value;
+    // When the top-level object's "id" holds a number whose text our writer would not give
+    // back byte for byte (1e3, 1.50, -0, 18446744073709551616, ...), the id's text as
+    // received with the white space between its tokens removed.
+    std::optional<std::string> raw_id;
+};
+
+std::optional<ParsedLine> parse_line(std::string_view line);
+
+// True when the text holds nothing but Unicode white space (or nothing at all).
+bool is_blank(std::string_view text);
+
+// A JSON value standing for the exact text `raw`; compact_json writes it unchanged.
+nlohmann::json raw_json(std::string raw);
+bool is_raw_json(const nlohmann::json& v);
+
+}  // namespace appdeck::mcp

@@ -1,0 +1,366 @@
+#include "platform/json/reader.hpp"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform::json {
+
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+Status check_input(std::string_view bytes) {
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0)
+        return std::unexpected("a byte-order mark is not allowed");
+    if (!simdjson::validate_utf8(bytes.data(), bytes.size())) return std::unexpected("the text is not valid UTF-8");
+    std::size_t i = 0;
+    while (i < bytes.size() && is_ws(bytes[i])) ++i;
+    if (i == bytes.size()) return std::unexpected("EOF while parsing a value");
+    return {};
+}
+
+Status require(std::uint64_t seen, std::span<const std::string_view> keys, std::uint64_t required) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if ((required >> i & 1) && !(seen >> i & 1)) return std::unexpected("missing field `" + std::string(keys[i]) + "`");
+    return {};
+}
+
+Status Reader::fail(std::string_view what) const {
+    if (pos_ >= s_.size()) return std::unexpected(std::string(what) + " at the end of the text");
+    return std::unexpected(std::string(what) + " at byte " + std::to_string(pos_));
+}
+
+void Reader::skip_ws() {
+    while (pos_ < s_.size() && is_ws(s_[pos_])) ++pos_;
+}
+
+Status Reader::expect(char c) {
+    skip_ws();
+    if (pos_ < s_.size() && s_[pos_] == c) {
+        ++pos_;
+        return {};
+    }
+    return fail(std::string("expected `") + c + "`");
+}
+
+Kind Reader::peek() {
+    skip_ws();
+    if (pos_ >= s_.size()) return Kind::Invalid;
+    switch (s_[pos_]) {
+        case '{': return Kind::Object;
+        case '[': return Kind::Array;
+        case '"': return Kind::String;
+        case 't':
+        case 'f': return Kind::Bool;
+        case 'n': return Kind::Null;
+        default: return (s_[pos_] == '-' || is_digit(s_[pos_])) ? Kind::Number : Kind::Invalid;
+    }
+}
+
+Status Reader::scan_string(std::string* out) {
+    // pos_ is at the opening quote
+    ++pos_;
+    const char* p = s_.data();
+    const std::size_t n = s_.size();
+    for (;;) {
+        std::size_t start = pos_;
+        while (pos_ < n) {
+            unsigned char c = static_cast<unsigned char>(p[pos_]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            ++pos_;
+        }
+        if (out && pos_ > start) out->append(p + start, pos_ - start);
+        if (pos_ >= n) return fail("EOF while parsing a string");
+        char c = p[pos_];
+        if (c == '"') {
+            ++pos_;
+            return {};
+        }
+        if (c != '\\') return fail("control character in a string");
+        ++pos_;
+        if (pos_ >= n) return fail("EOF while parsing a string");
+        char e = p[pos_++];
+        char plain = 0;
+        switch (e) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': break;
+            default: --pos_; return fail("invalid escape");
+        }
+        if (e != 'u') {
+            if (out) out->push_back(plain);
+            continue;
+        }
+        auto hex4 = [&](std::uint32_t& v) -> bool {
+            if (pos_ + 4 > n) return false;
+            v = 0;
+            for (int k = 0; k < 4; ++k) {
+                int h = hex_value(p[pos_ + k]);
+                if (h < 0) return false;
+                v = v * 16 + static_cast<std::uint32_t>(h);
+            }
+            pos_ += 4;
+            return true;
+        };
+        std::uint32_t cp = 0;
+        if (!hex4(cp)) return fail("invalid unicode escape");
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone trailing surrogate in a unicode escape");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (pos_ + 2 > n || p[pos_] != '\\' || p[pos_ + 1] != 'u') return fail("unpaired surrogate in a unicode escape");
+            pos_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate in a unicode escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (out) append_utf8(*out, cp);
+    }
+}
+
+Status Reader::scan_number() {
+    const std::size_t n = s_.size();
+    if (pos_ < n && s_[pos_] == '-') ++pos_;
+    if (pos_ >= n || !is_digit(s_[pos_])) return fail("invalid number");
+    if (s_[pos_] == '0') {
+        ++pos_;
+    } else {
+        while (pos_ < n && is_digit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < n && s_[pos_] == '.') {
+        ++pos_;
+        if (pos_ >= n || !is_digit(s_[pos_])) return fail("invalid number");
+        while (pos_ < n && is_digit(s_[pos_])) ++pos_;
+    }
+    if (pos_ < n && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < n && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+        if (pos_ >= n || !is_digit(s_[pos_])) return fail("invalid number");
+        while (pos_ < n && is_digit(s_[pos_])) ++pos_;
+    }
+    return {};
+}
+
+Status Reader::scan_literal(std::string_view word) {
+    if (s_.substr(pos_, word.size()) != word) return fail("expected value");
+    pos_ += word.size();
+    return {};
+}
+
+Status Reader::read_string(std::string& out) {
+    skip_ws();
+    if (pos_ >= s_.size() || s_[pos_] != '"') return fail("invalid type: expected a string");
+    out.clear();
+    return scan_string(&out);
+}
+
+Status Reader::read_u64(std::uint64_t& out) {
+    skip_ws();
+    const std::size_t n = s_.size();
+    if (pos_ < n && s_[pos_] == '-') return fail("invalid value: a negative number, expected an unsigned integer");
+    if (pos_ >= n || !is_digit(s_[pos_])) return fail("invalid type: expected an unsigned integer");
+    std::size_t start = pos_;
+    std::uint64_t v = 0;
+    while (pos_ < n && is_digit(s_[pos_])) {
+        std::uint64_t d = static_cast<std::uint64_t>(s_[pos_] - '0');
+        if (v > (UINT64_MAX - d) / 10) return fail("number out of range for an unsigned 64-bit integer");
+        v = v * 10 + d;
+        ++pos_;
+    }
+    if (s_[start] == '0' && pos_ - start > 1) {
+        pos_ = start + 1;
+        return fail("invalid number: leading zero");
+    }
+    if (pos_ < n && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
+        return fail("invalid type: a floating-point number, expected an unsigned integer");
+    out = v;
+    return {};
+}
+
+Status Reader::read_bool(bool& out) {
+    skip_ws();
+    if (pos_ < s_.size() && s_[pos_] == 't') {
+        out = true;
+        return scan_literal("true");
+    }
+    if (pos_ < s_.size() && s_[pos_] == 'f') {
+        out = false;
+        return scan_literal("false");
+    }
+    return fail("invalid type: expected a boolean");
+}
+
+Status Reader::read_null() {
+    skip_ws();
+    if (pos_ < s_.size() && s_[pos_] == 'n') return scan_literal("null");
+    return fail("invalid type: expected null");
+}
+
+Status Reader::begin_array(bool& empty) {
+    skip_ws();
+    if (pos_ >= s_.size() || s_[pos_] != '[') return fail("invalid type: expected an array");
+    ++pos_;
+    skip_ws();
+    empty = pos_ < s_.size() && s_[pos_] == ']';
+    if (empty) ++pos_;
+    return {};
+}
+
+Status Reader::next_element(bool& more) {
+    skip_ws();
+    if (pos_ < s_.size()) {
+        if (s_[pos_] == ',') {
+            ++pos_;
+            more = true;
+            return {};
+        }
+        if (s_[pos_] == ']') {
+            ++pos_;
+            more = false;
+            return {};
+        }
+    }
+    return fail("expected `,` or `]`");
+}
+
+Status Reader::begin_object(bool& empty) {
+    skip_ws();
+    if (pos_ >= s_.size() || s_[pos_] != '{') return fail("invalid type: expected an object");
+    ++pos_;
+    skip_ws();
+    empty = pos_ < s_.size() && s_[pos_] == '}';
+    if (empty) ++pos_;
+    return {};
+}
+
+Status Reader::read_key(std::string& key) {
+    skip_ws();
+    if (pos_ >= s_.size() || s_[pos_] != '"') return fail("key must be a string");
+    key.clear();
+    if (auto st = scan_string(&key); !st) return st;
+    return expect(':');
+}
+
+Status Reader::next_member(bool& more) {
+    skip_ws();
+    if (pos_ < s_.size()) {
+        if (s_[pos_] == ',') {
+            ++pos_;
+            more = true;
+            return {};
+        }
+        if (s_[pos_] == '}') {
+            ++pos_;
+            more = false;
+            return {};
+        }
+    }
+    return fail("expected `,` or `}`");
+}
+
+Status Reader::skip_value() {
+    // Iterative: the open containers live in a heap vector, so depth costs memory, not stack.
+    std::vector<char> open;
+    for (;;) {
+        // one value starts here
+        skip_ws();
+        if (pos_ >= s_.size()) return fail("EOF while parsing a value");
+        char c = s_[pos_];
+        bool closed = true;
+        if (c == '{' || c == '[') {
+            ++pos_;
+            skip_ws();
+            char close = c == '{' ? '}' : ']';
+            if (pos_ < s_.size() && s_[pos_] == close) {
+                ++pos_;
+            } else {
+                open.push_back(c);
+                closed = false;
+                if (c == '{') {
+                    if (pos_ >= s_.size() || s_[pos_] != '"') return fail("key must be a string");
+                    if (auto st = scan_string(nullptr); !st) return st;
+                    if (auto st = expect(':'); !st) return st;
+                }
+            }
+        } else if (c == '"') {
+            if (auto st = scan_string(nullptr); !st) return st;
+        } else if (c == '-' || is_digit(c)) {
+            if (auto st = scan_number(); !st) return st;
+        } else if (c == 't') {
+            if (auto st = scan_literal("true"); !st) return st;
+        } else if (c == 'f') {
+            if (auto st = scan_literal("false"); !st) return st;
+        } else if (c == 'n') {
+            if (auto st = scan_literal("null"); !st) return st;
+        } else {
+            return fail("expected value");
+        }
+        if (!closed) continue;
+        // a value ended: close containers or go on to the next element or member
+        for (;;) {
+            if (open.empty()) return {};
+            skip_ws();
+            if (pos_ >= s_.size()) return fail("EOF while parsing a value");
+            char top = open.back();
+            char d = s_[pos_];
+            if (d == ',') {
+                ++pos_;
+                if (top == '{') {
+                    skip_ws();
+                    if (pos_ >= s_.size() || s_[pos_] != '"') return fail("key must be a string");
+                    if (auto st = scan_string(nullptr); !st) return st;
+                    if (auto st = expect(':'); !st) return st;
+                }
+                break;
+            }
+            if (d == (top == '{' ? '}' : ']')) {
+                ++pos_;
+                open.pop_back();
+                continue;
+            }
+            return fail(top == '{' ? "expected `,` or `}`" : "expected `,` or `]`");
+        }
+    }
+}
+
+Status Reader::finish() {
+    skip_ws();
+    if (pos_ != s_.size()) return fail("trailing characters");
+    return {};
+}
+
+}  // namespace platform::json

@@ -1,0 +1,24 @@
+#pragma once
+// Unicode text helpers over ICU, for UTF-8 strings. Never isspace/tolower: those follow the C
+// locale and know nothing of non-ASCII text.
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// The text without leading and trailing characters of the White_Space property.
+std::string_view trim(std::string_view s);
+
+// Full Unicode lower-case mapping (root locale; "İ" becomes "i̇", two code points).
+std::string to_lower(std::string_view s);
+
+// Character classes of one code point.
+bool is_white_space(char32_t c);
+bool is_letter(char32_t c);  // general category L*
+bool is_digit(char32_t c);   // general category Nd
+
+// Decodes the code point at s[i] and advances i; an invalid sequence gives U+FFFD and skips
+// the bytes ICU deems part of it.
+char32_t next_code_point(std::string_view s, std::size_t& i);
+
+}  // namespace platform::text

@@ -1,0 +1,91 @@
+#include "src/model/pipeline.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/text/unicode.hpp"
+#include "src/model/lines.hpp"
+
+namespace corvelo::model {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> TRIGGER_KEYS = {"type", "date", "action", "contact", "follow_up",
+                                                          "follow_up_on"};
+
+std::optional<int> stage_rank(std::string_view stage) {
+    if (stage.empty() || stage == "Lead") return 0;
+    if (stage == "Contacted") return 1;
+    if (stage == "In conversation") return 2;
+    return std::nullopt;
+}
+
+struct Target {
+    std::string_view stage;
+    int rank;
+};
+
+std::optional<Target> stage_target(std::string_view type) {
+    if (type == "Message sent") return Target{"Contacted", 1};
+    if (type == "Call" || type == "Interview") return Target{"In conversation", 2};
+    return std::nullopt;
+}
+
+void contact_rule(Cockpit& c, RowId action_id) {
+    const Row* a = find_row(c, TableKind::Actions, action_id);
+    if (!a) return;
+    if (platform::text::trim(cell(*a, "action")).empty()) return;
+    auto contact_id = parse_id_text(cell(*a, "contact"));
+    if (!contact_id) return;
+    const Row* contact = find_row(c, TableKind::Contacts, *contact_id);
+    if (!contact) return;
+
+    std::string date(cell(*a, "date"));
+    std::string follow_on(cell(*a, "follow_up_on"));
+    std::string next(platform::text::trim(cell(*a, "follow_up")));
+
+    std::optional<std::string_view> new_stage;
+    if (auto target = stage_target(cell(*a, "type")))
+        if (auto rank = stage_rank(cell(*contact, "stage")); rank && target->rank > *rank) new_stage = target->stage;
+
+    bool latest = false;
+    auto history = actions_for_contact(c, contact->id);
+    if (!history.empty()) latest = cell(history.front().get(), "date") <= std::string_view(date);
+
+    RowId cid = contact->id;
+    if (new_stage) set_cell(c, TableKind::Contacts, cid, "stage", std::string(*new_stage));
+    if (latest && !follow_on.empty()) {
+        set_cell(c, TableKind::Contacts, cid, "follow_up", std::move(follow_on));
+        if (!next.empty()) set_cell(c, TableKind::Contacts, cid, "next", std::move(next));
+    }
+}
+
+}  // namespace
+
+void set_cell(Cockpit& c, TableKind t, RowId id, std::string_view key, std::string value) {
+    Row* row = find_row(c, t, id);
+    if (!row) return;
+    row->cells.insert_or_assign(std::string(key), std::move(value));
+    if (t == TableKind::Actions && std::find(TRIGGER_KEYS.begin(), TRIGGER_KEYS.end(), key) != TRIGGER_KEYS.end())
+        contact_rule(c, id);
+}
+
+std::vector<std::reference_wrapper<const Row>> actions_with_contact(const std::vector<Row>& actions,
+                                                                    std::string_view text) {
+    std::vector<std::reference_wrapper<const Row>> out;
+    for (const auto& a : actions) {
+        auto it = a.cells.find(std::string_view("contact"));
+        if (it != a.cells.end() && it->second == text) out.emplace_back(a);
+    }
+    return out;
+}
+
+std::vector<std::reference_wrapper<const Row>> actions_for_contact(const Cockpit& c, RowId contact_id) {
+    auto out = actions_with_contact(c.actions, id_text(contact_id));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Row& x, const Row& y) { return cell(x, "date") > cell(y, "date"); });
+    return out;
+}
+
+}  // namespace corvelo::model
