@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "platform/csv/csv.hpp"
 #include "src/model/cell_text.hpp"
 #include "src/model/csv_export.hpp"
 #include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
-#ifdef HAVE_MEDIA
 #include "src/model/media_cache.hpp"
-#endif
 
 namespace {
 
@@ -14,7 +13,6 @@ using namespace corvelo::model;
 
 const std::string bom = "\xEF\xBB\xBF";
 
-#ifdef HAVE_MEDIA
 MediaItem item(std::string id, std::string title) {
     MediaItem m;
     m.id = std::move(id);
@@ -23,13 +21,10 @@ MediaItem item(std::string id, std::string title) {
 }
 
 // Restores an empty media cache after each test, whatever it set.
-#endif
 class WithMedia : public ::testing::Test {
 protected:
     void TearDown() override {
-#ifdef HAVE_MEDIA
         set_media_cache({});
-#endif
     }
 };
 
@@ -37,9 +32,7 @@ using CellText = WithMedia;
 using CsvExport = WithMedia;
 
 TEST_F(CellText, EveryKind) {
-#ifdef HAVE_MEDIA
     set_media_cache({item("m1", "Launch"), item("m2", "")});
-#endif
     Cockpit c;
     c.contacts.push_back(Row{7, {{"name", "Ada Lund"}}});
     c.contacts.push_back(Row{8, {}});
@@ -60,10 +53,8 @@ TEST_F(CellText, EveryKind) {
         {TableKind::Actions, "contact", "8", ""},         // a contact without a name
         {TableKind::Actions, "contact", "", ""},
         {TableKind::Goals, "media", "", ""},
-#ifdef HAVE_MEDIA
         {TableKind::Goals, "media", "m1", "Launch"},
         {TableKind::Goals, "media", "m2", ""},
-#endif
         {TableKind::Actions, "media", "gone", "No longer in the library"},
         {TableKind::Actions, "date", "2025-03-05", "2025-03-05"},
         {TableKind::Actions, "date", "next week", "next week"},
@@ -85,9 +76,7 @@ TEST_F(CsvExport, EmptyTableIsMarkAndLabels) {
 }
 
 TEST_F(CsvExport, QuotingAndShownTexts) {
-#ifdef HAVE_MEDIA
     set_media_cache({item("m1", "Demo, part \"1\"")});
-#endif
     Cockpit c;
     c.goals.push_back(Row{1, {{"goal", "Ship, then rest"}, {"comment", "line one\nline two"}, {"week", "W10"}}});
     c.goals.push_back(Row{2, {}});
@@ -98,11 +87,7 @@ TEST_F(CsvExport, QuotingAndShownTexts) {
                   "Week,Priority,Goal,Main action,Video or post,Status,Next step,Comment\n"
                   "W10,,\"Ship, then rest\",,,,,\"line one\nline two\"\n"
                   ",,,,,,,\n"
-#ifdef HAVE_MEDIA
                   ",,, padded ,\"Demo, part \"\"1\"\"\",,\"say \"\"yes\"\"\",\n"
-#else
-                  ",,, padded ,No longer in the library,,\"say \"\"yes\"\"\",\n"
-#endif
                   ",2,,,No longer in the library,Done,,\n");
 }
 
@@ -161,6 +146,30 @@ TEST_F(CsvExport, ActionContactReturnsAsLinkOrTarget) {
     ASSERT_TRUE(import_rows_from_csv(without, TableKind::Actions, text, today));
     EXPECT_EQ(without.actions[0].cells,
               (Cells{{"action", "met"}, {"date", "2025-03-05"}, {"target", "Ada"}, {"type", "Call"}}));
+}
+
+
+// The export looks links up once per table; with repeated ids (legal in a loaded file) its fields
+// must still be exactly the shown texts of the cells.
+TEST_F(CsvExport, FieldsAreTheShownTexts) {
+    set_media_cache({item("m1", "first"), item("m1", "second"), item("m2", "two")});
+    Cockpit c;
+    c.contacts.push_back(Row{5, {{"name", "First Five"}}});
+    c.contacts.push_back(Row{5, {{"name", "Second Five"}}});
+    c.contacts.push_back(Row{6, {}});
+    for (std::string contact : {"5", "+05", "6", "7", "x", ""})
+        for (std::string media : {"m1", "m2", "m3", ""})
+            c.actions.push_back(Row{9, {{"contact", contact}, {"media", media}, {"action", "a"}}});
+    platform::csv::Writer w;
+    for (const auto& col : columns(TableKind::Actions)) w.field(col.label);
+    w.end_record();
+    for (const auto& row : c.actions) {
+        for (const auto& col : columns(TableKind::Actions)) w.field(cell_display_text(c, col, row));
+        w.end_record();
+    }
+    const std::string out = export_table_csv(c, TableKind::Actions);
+    EXPECT_EQ(out, bom + w.text());
+    EXPECT_NE(out.find(",First Five,first,"), std::string::npos);
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
-#ifdef HAVE_MEDIA
 #include "src/model/media_cache.hpp"
-#endif
 
 namespace {
 
@@ -294,7 +292,6 @@ TEST(CsvImport, IdsNeverRepeatAtTheTopOfTheRange) {
     EXPECT_NE(c.questions[0].id, c.questions[1].id);
 }
 
-#ifdef HAVE_MEDIA
 TEST(CsvImport, MediaReferences) {
     MediaItem a;
     a.id = "vid-1";
@@ -322,6 +319,5 @@ TEST(CsvImport, MediaReferences) {
     EXPECT_FALSE(c.goals[3].cells.contains("media"));
 }
 
-#endif
 
 }  // namespace
