@@ -1,0 +1,169 @@
+#include "src/model/file_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/src/model/fixture.hpp"
+
+using namespace corvelo::model;
+using namespace fixture;
+
+namespace {
+
+// Two goals, the second without cells, and a post log; no line end after the last brace.
+constexpr std::string_view EXAMPLE = R"({
+  "goals": [
+    {
+      "id": 6,
+      "cells": {
+        "action": "List profiles on LinkedIn and in my network",
+        "comment": "6 profiles found so far",
+        "goal": "Find 10 freelancers to interview",
+        "next": "Send the first 5 messages",
+        "priority": "1",
+        "status": "In progress",
+        "week": "W46"
+      }
+    },
+    {
+      "id": 7,
+      "cells": {}
+    }
+  ],
+  "actions": [],
+  "signals": [],
+  "questions": [],
+  "contacts": [],
+  "posts": {
+    "since": "2025-11-10",
+    "logged": [
+      "item-a",
+      "item-b"
+    ]
+  }
+})";
+
+constexpr std::string_view EMPTY = "{\n  \"goals\": [],\n  \"actions\": [],\n  \"signals\": [],\n  \"questions\": [],\n"
+                                   "  \"contacts\": []\n}";
+
+Cockpit example() {
+    Cockpit c;
+    Row g{6, {}};
+    // Set out of order: the printer orders by key bytes.
+    for (auto [k, v] : {std::pair{"week", "W46"}, {"status", "In progress"}, {"priority", "1"},
+                        {"next", "Send the first 5 messages"}, {"goal", "Find 10 freelancers to interview"},
+                        {"comment", "6 profiles found so far"}, {"action", "List profiles on LinkedIn and in my network"}})
+        g.cells[k] = v;
+    c.goals = {g, row(7)};
+    c.posts.since = "2025-11-10";
+    c.posts.logged = {"item-b", "item-a"};
+    return c;
+}
+
+}  // namespace
+
+TEST(FileFormat, PrintsTheReferenceBytes) {
+    EXPECT_EQ(cockpit_to_json(example()), EXAMPLE);
+    EXPECT_EQ(cockpit_to_json(Cockpit{}), EMPTY);
+    auto back = cockpit_from_json(EXAMPLE);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, example());
+    EXPECT_EQ(cockpit_to_json(*back), EXAMPLE);
+}
+
+TEST(FileFormat, PostsPresentOrAbsent) {
+    Cockpit c;
+    c.posts.logged = {"x"};
+    EXPECT_EQ(cockpit_to_json(c), "{\n  \"goals\": [],\n  \"actions\": [],\n  \"signals\": [],\n  \"questions\": [],\n"
+                                  "  \"contacts\": [],\n  \"posts\": {\n    \"logged\": [\n      \"x\"\n    ]\n  }\n}");
+    c.posts = {"2025-01-01", {}};
+    EXPECT_EQ(cockpit_to_json(c), "{\n  \"goals\": [],\n  \"actions\": [],\n  \"signals\": [],\n  \"questions\": [],\n"
+                                  "  \"contacts\": [],\n  \"posts\": {\n    \"since\": \"2025-01-01\"\n  }\n}");
+    auto empty_posts = cockpit_from_json("{\"posts\": {}}");
+    ASSERT_TRUE(empty_posts);
+    EXPECT_EQ(cockpit_to_json(*empty_posts), EMPTY);
+}
+
+TEST(FileFormat, EscapesAndKeyOrder) {
+    Cockpit c;
+    c.contacts = {row(1, {{"notes", "a\nb\tc\x01 \xE2\x80\x9Cq\xE2\x80\x9D caf\xC3\xA9 a/b \"x\" \\"},
+                          {"follow_up_on", ""}, {"follow_up", ""}, {"Zed", "upper"}})};
+    std::string out = cockpit_to_json(c);
+    EXPECT_NE(out.find(R"("notes": "a\nb\tc\u0001 “q” café a/b \"x\" \\")"), std::string::npos) << out;
+    auto zed = out.find("\"Zed\""), fu = out.find("\"follow_up\""), fuo = out.find("\"follow_up_on\"");
+    EXPECT_LT(zed, fu);
+    EXPECT_LT(fu, fuo);
+    auto back = cockpit_from_json(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c);
+    EXPECT_EQ(cockpit_to_json(*back), out);
+}
+
+TEST(FileFormat, ReaderRefusals) {
+    const std::string_view bad[] = {
+        "",
+        "\xEF\xBB\xBF{}",
+        "{} x",
+        "{}{}",
+        std::string_view("{}\0", 3),
+        "null",
+        "1",
+        "\"{}\"",
+        "[]",
+        "{\"goals\": null}",
+        "{\"goals\": {}}",
+        "{\"goals\": [], \"goals\": []}",
+        "{\"posts\": {}, \"posts\": {}}",
+        "{\"goals\": [{}]}",
+        "{\"goals\": [{\"cells\": {}}]}",
+        "{\"goals\": [{\"id\": -0}]}",
+        "{\"goals\": [{\"id\": -1}]}",
+        "{\"goals\": [{\"id\": 6.0}]}",
+        "{\"goals\": [{\"id\": 6e0}]}",
+        "{\"goals\": [{\"id\": 07}]}",
+        "{\"goals\": [{\"id\": 18446744073709551616}]}",
+        "{\"goals\": [{\"id\": \"6\"}]}",
+        "{\"goals\": [{\"id\": null}]}",
+        "{\"goals\": [{\"id\": 1, \"id\": 1}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {}, \"cells\": {}}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": null}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": 1}}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": null}}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": true}}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": []}}]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": {}}}]}",
+        "{\"goals\": [{\"id\": 1},]}",
+        "{\"posts\": {\"since\": 1}}",
+        "{\"posts\": {\"since\": \"a\", \"since\": \"a\"}}",
+        "{\"posts\": {\"logged\": [1]}}",
+        "{\"posts\": {\"logged\": []}, \"posts\": null}",
+        "{\"posts\": null}",
+        "{\"Goals\": [1,]}",
+        "{\"goals\": [{\"id\": 1, \"cells\": {\"a\": \"\\ud800\"}}]}",
+    };
+    for (auto b : bad) EXPECT_FALSE(cockpit_from_json(b).has_value()) << std::string(b);
+}
+
+TEST(FileFormat, ReaderAcceptances) {
+    auto ok = [](std::string_view s) {
+        auto c = cockpit_from_json(s);
+        EXPECT_TRUE(c.has_value()) << s << ": " << (c ? "" : c.error());
+        return c.value_or(Cockpit{});
+    };
+    EXPECT_EQ(ok("{}"), Cockpit{});
+    EXPECT_EQ(ok(std::string(EXAMPLE) + "\n"), example());
+    EXPECT_EQ(ok(std::string(EXAMPLE) + "\r\n"), example());
+    EXPECT_EQ(ok("{\"goals\": [{\"id\": 18446744073709551615}]}").goals[0].id, UINT64_MAX);
+    EXPECT_EQ(ok("{\"goals\": [{\"id\": 0}]}").goals[0].id, 0u);
+    Cockpit skipped = ok("{\"Goals\": [{\"id\": 1}], \"version\": {\"deep\": [[[{\"x\": -0.5e3}]]]}, \"goals\": []}");
+    EXPECT_TRUE(skipped.goals.empty());
+    EXPECT_EQ(ok("{\"goals\": [{\"id\": 1, \"extra\": [1, {}], \"cells\": {\"status\": \"a\", \"status\": \"b\"}}]}").goals[0].cells,
+              (Cells{{"status", "b"}}));
+    EXPECT_EQ(ok("{\"posts\": {\"logged\": [\"b\", \"a\", \"b\"], \"other\": 1}}").posts.logged,
+              (std::set<std::string, std::less<>>{"a", "b"}));
+    EXPECT_EQ(ok("{\"contacts\": [{\"id\": 2, \"cells\": {\"n\\u0061me\": \"\\u00e9\\ud83d\\ude00\\/\"}}]}").contacts[0].cells,
+              (Cells{{"name", "\u00e9\U0001F600/"}}));
+    // Lines keep their file order, repeated ids included.
+    auto r = ok("{\"goals\": [{\"id\": 5}, {\"id\": 2}, {\"id\": 5}]}");
+    ASSERT_EQ(r.goals.size(), 3u);
+    EXPECT_EQ(r.goals[1].id, 2u);
+}

@@ -1,0 +1,112 @@
+#include "src/model/follow_ups.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/src/model/fixture.hpp"
+
+using namespace corvelo::model;
+using namespace fixture;
+
+namespace {
+
+Cockpit with_action_days(std::vector<std::string> days) {
+    Cockpit c;
+    RowId id = 1;
+    for (auto& d : days) c.actions.push_back(row(id++, {{"action", "a" + std::to_string(id - 1)}, {"follow_up_on", d}}));
+    return c;
+}
+
+std::vector<std::pair<std::string, FollowUpBucket>> dues(const std::vector<FollowUp>& f) {
+    std::vector<std::pair<std::string, FollowUpBucket>> out;
+    for (const auto& x : f) out.emplace_back(x.due, x.urgency);
+    return out;
+}
+
+using B = FollowUpBucket;
+
+}  // namespace
+
+TEST(FollowUps, BucketsAndLimits) {
+    struct Case {
+        Day today, through;
+        std::vector<std::pair<std::string, FollowUpBucket>> expect;
+    };
+    auto c = with_action_days({"2025-03-10", "2025-03-04", "2025-03-09", "2025-03-05", "2025-01-01", "soon", "",
+                               "2025-3-6", "2025-03-06"});
+    const Case cases[] = {
+        // Wednesday, limit the coming Sunday
+        {day(2025, 3, 5), day(2025, 3, 9),
+         {{"2025-01-01", B::Overdue}, {"2025-03-04", B::Overdue}, {"2025-03-05", B::Today},
+          {"2025-03-06", B::LaterThisWeek}, {"2025-03-09", B::LaterThisWeek}}},
+        {day(2025, 3, 5), day(2025, 3, 31),
+         {{"2025-01-01", B::Overdue}, {"2025-03-04", B::Overdue}, {"2025-03-05", B::Today},
+          {"2025-03-06", B::LaterThisWeek}, {"2025-03-09", B::LaterThisWeek}, {"2025-03-10", B::Later}}},
+        // Sunday: every later day is Later
+        {day(2025, 3, 9), day(2025, 3, 31),
+         {{"2025-01-01", B::Overdue}, {"2025-03-04", B::Overdue}, {"2025-03-05", B::Overdue},
+          {"2025-03-06", B::Overdue}, {"2025-03-09", B::Today}, {"2025-03-10", B::Later}}},
+        // Monday: the coming Sunday is six days on
+        {day(2025, 3, 3), day(2025, 3, 9),
+         {{"2025-01-01", B::Overdue}, {"2025-03-04", B::LaterThisWeek}, {"2025-03-05", B::LaterThisWeek},
+          {"2025-03-06", B::LaterThisWeek}, {"2025-03-09", B::LaterThisWeek}}},
+        // A limit before today gives only old enough overdue days
+        {day(2025, 3, 5), day(2025, 3, 4), {{"2025-01-01", B::Overdue}, {"2025-03-04", B::Overdue}}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(dues(collect_follow_ups(c, k.today, k.through)), k.expect) << format_day(k.today);
+    EXPECT_EQ(dues(due_follow_ups(c, day(2025, 3, 5))), cases[0].expect);
+    for (auto b : {B::Overdue, B::Today, B::LaterThisWeek, B::Later}) EXPECT_FALSE(bucket_label(b).empty());
+    EXPECT_EQ(bucket_label(B::LaterThisWeek), "Later this week");
+}
+
+TEST(FollowUps, ContactStandsForItsActionAndOrderIsStable) {
+    Cockpit c;
+    c.contacts = {row(3, {{"name", "Claire"}, {"follow_up", "2025-03-06"}, {"next", " ask "}}),
+                  row(4, {{"name", "Hugo"}, {"follow_up", "2025-03-07"}})};
+    c.actions = {row(10, {{"action", "same day as contact"}, {"contact", "3"}, {"follow_up_on", "2025-03-06"}}),
+                 row(11, {{"action", "other day"}, {"contact", "3"}, {"follow_up_on", "2025-03-07"}, {"follow_up", " x "}}),
+                 row(12, {{"action", "no such contact"}, {"contact", "99"}, {"follow_up_on", "2025-03-07"}}),
+                 row(13, {{"contact", "+4"}, {"follow_up_on", "2025-03-07"}})};
+    auto f = collect_follow_ups(c, day(2025, 3, 5), day(2025, 3, 9));
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0], (FollowUp{TableKind::Contacts, 3, "2025-03-06", B::LaterThisWeek, "Claire", " ask ", ""}));
+    EXPECT_EQ(f[1], (FollowUp{TableKind::Actions, 11, "2025-03-07", B::LaterThisWeek, "other day", " x ", "Claire"}));
+    EXPECT_EQ(f[2], (FollowUp{TableKind::Actions, 12, "2025-03-07", B::LaterThisWeek, "no such contact", "", ""}));
+    // action 13 names contact 4 as "+4", whose own follow-up is the same day and stands for it
+    EXPECT_EQ(f[3].table, TableKind::Contacts);
+    EXPECT_EQ(f[3].id, 4u);
+}
+
+TEST(FollowUps, Postpone) {
+    struct Case { std::optional<std::string> day; std::string expect; };
+    const Case cases[] = {
+        {"2025-02-01", "2025-03-12"}, {"2025-03-20", "2025-03-27"}, {"", "2025-03-12"},
+        {"soon", "2025-03-12"},       {std::nullopt, "2025-03-12"}, {"2025-03-05", "2025-03-12"},
+    };
+    for (const auto& k : cases) {
+        Cockpit c;
+        Cells cells{{"name", "n"}};
+        if (k.day) cells["follow_up"] = *k.day;
+        c.contacts = {row(1, cells)};
+        postpone_follow_up(c, TableKind::Contacts, 1, 7, day(2025, 3, 5));
+        EXPECT_EQ(cell_of(c, TableKind::Contacts, 1, "follow_up"), k.expect) << k.day.value_or("<none>");
+    }
+    Cockpit c;
+    c.goals = {row(1, {{"follow_up", "2025-03-01"}})};
+    c.contacts = {row(2)};
+    Cockpit before = c;
+    postpone_follow_up(c, TableKind::Goals, 1, 7, day(2025, 3, 5));
+    postpone_follow_up(c, TableKind::Contacts, 9, 7, day(2025, 3, 5));
+    postpone_follow_up(c, TableKind::Signals, 2, 7, day(2025, 3, 5));
+    EXPECT_EQ(c, before);
+
+    // An action that is its contact's latest moves the contact too.
+    Cockpit d;
+    d.contacts = {row(3, {{"name", "Claire"}, {"follow_up", "2025-03-01"}})};
+    d.actions = {row(10, {{"action", "a"}, {"contact", "3"}, {"date", "2025-02-20"}, {"follow_up_on", "2025-03-01"},
+                          {"follow_up", "call"}})};
+    postpone_follow_up(d, TableKind::Actions, 10, 7, day(2025, 3, 5));
+    EXPECT_EQ(cell_of(d, TableKind::Actions, 10, "follow_up_on"), "2025-03-12");
+    EXPECT_EQ(cell_of(d, TableKind::Contacts, 3, "follow_up"), "2025-03-12");
+    EXPECT_EQ(cell_of(d, TableKind::Contacts, 3, "next"), "call");
+}
