@@ -118,3 +118,11 @@ test("the first argument chooses the mode byte for byte", async () => {
     assert.match(r.stderr, /window/, JSON.stringify(args));
   }
 });
+
+test("the assistant mode loads no window, image or HTTP library", async () => {
+  const { execFileSync } = await import("node:child_process");
+  const libs = execFileSync("ldd", [process.env.CORVELO_BIN], { encoding: "utf8" });
+  for (const lib of ["libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libgdk_pixbuf", "libpixman", "libcurl", "libglib", "libgio"]) {
+    assert.ok(!libs.includes(lib), `${lib} is linked:\n${libs}`);
+  }
+});
