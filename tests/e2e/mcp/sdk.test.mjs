@@ -143,7 +143,9 @@ test("every tool: its main path and an error, and a failing call writes nothing"
 
     // Failing calls, a tool that is not there and a call far past the calendar leave the file alone.
     const bytes = readFileSync(home.cockpit);
-    fails(await call(client, "update_line", { table: "goals", id: 1, cells: { status: "" } }), /^status is one of /);
+    const goal = ok(await call(client, "list_lines", { table: "goals", limit: 1 })).lines[0];
+    fails(await call(client, "update_line", { table: "goals", id: goal.id, cells: { status: "" } }),
+          "status is one of To do, In progress, Done, Blocked");
     fails(await call(client, "overview ", {}), "no tool overview ");
     fails(await call(client, "follow_ups", { days: 1e15 }), /./);
     fails(await call(client, "set_follow_up", { table: "actions", id: act.id, in_days: 9007199254740991 }), /./);
