@@ -3,9 +3,8 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/text/unicode.hpp"
 #include "src/model/csv_media.hpp"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "src/model/csv_import.hpp"
 
@@ -200,14 +201,37 @@ std::optional<std::chrono::year_month_day> parse_any_day(std::string_view text) 
     return std::nullopt;
 }
 
+namespace {
+
+// The comparison forms a table's headings are matched against, in matching order: for each
+// column its label, its key, then its synonyms. Worked out once per process.
+struct HeadingForm {
+    std::string form;
+    std::string_view key;
+};
+
+const std::vector<HeadingForm>& heading_forms(TableKind table) {
+    static const auto all = [] {
+        std::array<std::vector<HeadingForm>, ALL_TABLES.size()> forms;
+        for (TableKind t : ALL_TABLES)
+            for (const auto& col : columns(t)) {
+                auto& f = forms[table_index(t)];
+                f.push_back({normalize_label(col.label), col.key});
+                f.push_back({normalize_label(col.key), col.key});
+                for (auto w : synonyms_of(t, col.key)) f.push_back({normalize_label(w), col.key});
+            }
+        return forms;
+    }();
+    return all[table_index(table)];
+}
+
+}  // namespace
+
 std::optional<std::string_view> match_header(TableKind table, std::string_view heading) {
     const std::string h = normalize_label(heading);
     if (h.empty()) return std::nullopt;
-    for (const auto& col : columns(table)) {
-        if (h == normalize_label(col.label) || h == normalize_label(col.key)) return col.key;
-        for (auto w : synonyms_of(table, col.key))
-            if (h == normalize_label(w)) return col.key;
-    }
+    for (const auto& f : heading_forms(table))
+        if (f.form == h) return f.key;
     return std::nullopt;
 }
 

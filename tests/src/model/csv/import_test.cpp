@@ -320,4 +320,27 @@ TEST(CsvImport, MediaReferences) {
 }
 
 
+
+// Names are compared trimmed of any Unicode white space and fully lower-cased, also for names
+// added earlier in the same import.
+TEST(CsvImport, ExistingContactsBeyondAscii) {
+    Cockpit c;
+    add(c, TableKind::Contacts, {{"name", "\xC3\x89lodie Sch\xC3\xA4" "fer"}});  // Élodie Schäfer
+    auto out = import_rows_from_csv(c, TableKind::Contacts,
+                                    "Name\n"
+                                    "\xC3\xA9LODIE SCH\xC3\x84" "FER\n"      // éLODIE SCHÄFER
+                                    "\xC2\xA0\xC3\xA9lodie sch\xC3\xA4" "fer\xE2\x80\x83\n"  // NBSP ... EM SPACE
+                                    "\xE1\xBA\x9E" "ach\n"                    // ẞach
+                                    "\xC3\x9F" "ACH\n"                          // ßACH: same lower-case form
+                                    "\xC4\xB0pek\n"                             // İpek
+                                    "i\xCC\x87PEK\n",                           // i + combining dot, PEK
+                                    Day{std::chrono::year{2025}, std::chrono::month{3}, std::chrono::day{10}});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, counts(2, 4));
+    ASSERT_EQ(c.contacts.size(), 3u);
+    EXPECT_EQ(cell(c.contacts[1], "name"), "\xE1\xBA\x9E" "ach");
+    EXPECT_EQ(cell(c.contacts[2], "name"), "\xC4\xB0pek");
+    for (const auto& r : c.contacts) EXPECT_NE(contact_by_name(c, cell(r, "name")), nullptr);
+}
+
 }  // namespace

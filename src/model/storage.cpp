@@ -1,0 +1,201 @@
+#include "src/model/storage.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <expected>
+#include <mutex>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/os/folders.hpp"
+#include "src/model/file_format.hpp"
+#include "src/seed/seed.hpp"
+
+namespace corvelo::model {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* FILE_NAME = "cockpit.json";
+constexpr const char* ASIDE_STEM = "cockpit.unreadable";
+
+// The bytes this process last saved, loaded or adopted. A holder that ends abnormally leaves
+// the value poisoned for the rest of the process.
+struct LastSaved {
+    std::mutex lock;
+    std::optional<std::string> bytes;
+    bool poisoned = false;
+};
+LastSaved& last_saved() {
+    static LastSaved v;
+    return v;
+}
+
+// Set while a cockpit.json exists that this process could not read (or could not move aside):
+// the document in memory was built without it, so no save may replace it.
+std::atomic<bool> protect_file{false};
+
+Day today_local() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return Day{std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+               std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
+}
+
+// All bytes of the file, or the errno of the failure.
+std::expected<std::string, int> read_all(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(errno);
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            return std::unexpected(e);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// Moves `from` to `to` only when `to` does not exist; never replaces anything.
+bool move_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// Moves an unparsable cockpit.json aside; false when it stays where it is.
+bool move_aside(const fs::path& folder) {
+    fs::path from = folder / FILE_NAME;
+    if (move_no_replace(from, folder / fmt::format("{}.json", ASIDE_STEM))) return true;
+    for (int n = 2; n < 1000; ++n)
+        if (move_no_replace(from, folder / fmt::format("{}.{}.json", ASIDE_STEM, n))) return true;
+    return false;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A temporary name of this process's own beside the document, "cockpit.<pid>-<n>.json.tmp".
+fs::path temp_path(const fs::path& folder) {
+    static std::atomic<unsigned> seq{0};
+    return folder / fmt::format("cockpit.{}-{}.json.tmp", ::getpid(), seq++);
+}
+
+}  // namespace
+
+fs::path data_folder() {
+    if (auto base = platform::os::local_app_data()) return *base / "corvelo";
+    return fs::path("corvelo");
+}
+
+fs::path cockpit_path() { return data_folder() / FILE_NAME; }
+
+void remember_saved_bytes(const Cockpit& c) {
+    auto& v = last_saved();
+    std::lock_guard guard(v.lock);
+    if (v.poisoned) return;
+    try {
+        v.bytes = cockpit_to_json(c);
+    } catch (...) {
+        v.poisoned = true;
+        throw;
+    }
+}
+
+Cockpit load_cockpit() {
+    fs::path folder = data_folder();
+    Day today = today_local();
+    Cockpit doc;
+    auto bytes = read_all(folder / FILE_NAME);
+    if (!bytes) {
+        protect_file = !is_absent(bytes.error());
+        doc = seed::seed_cockpit(today);
+    } else if (auto read = cockpit_from_json(*bytes)) {
+        protect_file = false;
+        doc = std::move(*read);
+    } else {
+        protect_file = !move_aside(folder);
+        doc = seed::seed_cockpit(today);
+    }
+    remember_saved_bytes(doc);
+    return doc;
+}
+
+void save_cockpit(const Cockpit& c) {
+    fs::path folder = data_folder();
+    fs::path target = folder / FILE_NAME;
+    if (protect_file) {
+        // The file this document was built without may be gone by now; then nothing is lost.
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0 || !is_absent(errno)) return;
+        protect_file = false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string bytes = cockpit_to_json(c);
+    fs::path tmp = temp_path(folder);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    bool ok = write_all(fd, bytes);
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return;
+    }
+    remember_saved_bytes(c);
+}
+
+std::optional<Cockpit> reload_if_changed() {
+    auto bytes = read_all(data_folder() / FILE_NAME);
+    if (!bytes) return std::nullopt;
+    auto& v = last_saved();
+    std::lock_guard guard(v.lock);
+    if (v.poisoned) return std::nullopt;
+    if (v.bytes && *v.bytes == *bytes) return std::nullopt;
+    try {
+        auto read = cockpit_from_json(*bytes);
+        if (!read) return std::nullopt;
+        v.bytes = std::move(*bytes);
+        // The file is this process's document now, so saving it back loses nothing.
+        protect_file = false;
+        return std::move(*read);
+    } catch (...) {
+        v.poisoned = true;
+        throw;
+    }
+}
+
+}  // namespace corvelo::model

@@ -1,0 +1,40 @@
+#pragma once
+// cockpit.json in the data folder: loading (or the sample week), saving by whole-file
+// replacement, and noticing a file that another process wrote.
+//
+// Beyond the plain load/save/reload cycle, storage never loses the user's file:
+// - a cockpit.json that exists but cannot be read (no access, an I/O error) is protected: no
+//   save of this process replaces it until this process has read it again (a later reload that
+//   adopts it) or it is gone;
+// - an unparsable file is moved aside without ever replacing an earlier cockpit.unreadable.json
+//   (the next free name cockpit.unreadable.N.json is taken instead); when it cannot be moved at
+//   all it stays where it is and is protected as above;
+// - every save writes its own uniquely named temporary file before the rename, so two
+//   processes saving at once still leave one whole document.
+#include <filesystem>
+#include <optional>
+
+#include "src/model/cockpit.hpp"
+
+namespace corvelo::model {
+
+// $XDG_DATA_HOME/corvelo, else $HOME/.local/share/corvelo, else the relative "corvelo".
+std::filesystem::path data_folder();
+
+// data_folder() / "cockpit.json".
+std::filesystem::path cockpit_path();
+
+// The document of cockpit.json; the sample week of today when there is no usable file.
+Cockpit load_cockpit();
+
+// Replaces cockpit.json with the printed document. Failures are quiet.
+void save_cockpit(const Cockpit& c);
+
+// The document of cockpit.json when its bytes differ from those this process last saved,
+// loaded or adopted and it reads as a document; none otherwise.
+std::optional<Cockpit> reload_if_changed();
+
+// Remembers the printed form of the document as this process's own bytes.
+void remember_saved_bytes(const Cockpit& c);
+
+}  // namespace corvelo::model

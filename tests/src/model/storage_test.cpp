@@ -1,0 +1,201 @@
+#include "src/model/storage.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "src/model/file_format.hpp"
+#include "src/seed/seed.hpp"
+#include "tests/src/model/fixture.hpp"
+#include "tests/support/temp_env.hpp"
+
+using namespace corvelo::model;
+using namespace fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own data folder through the environment, as the program finds it.
+class Storage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        folder = dir.path() / "corvelo";
+        file = folder / "cockpit.json";
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        if (!fs::exists(folder)) return out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    testsupport::TempDir dir;
+    fs::path folder, file;
+};
+
+Cockpit doc(std::string goal) {
+    Cockpit c;
+    c.goals = {row(1, {{"goal", std::move(goal)}})};
+    return c;
+}
+
+bool is_sample(const Cockpit& c) { return c.contacts.size() == 5 && c.goals.size() == 3 && c.actions.size() == 5; }
+
+}  // namespace
+
+TEST_F(Storage, DataFolderFollowsTheEnvironment) {
+    EXPECT_EQ(data_folder(), folder);
+    EXPECT_EQ(cockpit_path(), file);
+    std::string home = std::getenv("HOME");
+    ::setenv("XDG_DATA_HOME", "relative/path", 1);
+    EXPECT_EQ(data_folder(), fs::path(home) / ".local/share/corvelo");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(data_folder(), fs::path("corvelo"));
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST_F(Storage, FirstStartSavesAndReloadsNothingOfItsOwn) {
+    Cockpit c = load_cockpit();
+    EXPECT_TRUE(is_sample(c));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    save_cockpit(c);
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(c));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+}
+
+TEST_F(Storage, EmptyObjectIsAnEmptyDocument) {
+    testsupport::write_file(file, "{}");
+    EXPECT_EQ(load_cockpit(), Cockpit{});
+    // The file was not in printed form: the next reload adopts it once.
+    EXPECT_EQ(reload_if_changed(), Cockpit{});
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+}
+
+TEST_F(Storage, AdoptsAnotherProcessesWriteExactlyOnce) {
+    save_cockpit(doc("mine"));
+    load_cockpit();
+    testsupport::write_file(file, cockpit_to_json(doc("theirs")));
+    EXPECT_EQ(reload_if_changed(), doc("theirs"));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    // The same document with a final line end: bytes differ, adopted once, saved back printed.
+    testsupport::write_file(file, cockpit_to_json(doc("theirs")) + "\n");
+    auto again = reload_if_changed();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, doc("theirs"));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    save_cockpit(*again);
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("theirs")));
+}
+
+TEST_F(Storage, HalfWrittenOrBrokenFileIsIgnoredByReload) {
+    save_cockpit(doc("mine"));
+    std::string full = cockpit_to_json(doc("theirs"));
+    testsupport::write_file(file, full.substr(0, full.size() / 2));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    EXPECT_EQ(testsupport::read_file(file), full.substr(0, full.size() / 2));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+    testsupport::write_file(file, full);
+    EXPECT_EQ(reload_if_changed(), doc("theirs"));
+}
+
+TEST_F(Storage, UnparsableFileIsMovedAsideWithoutReplacingEarlierOnes) {
+    testsupport::write_file(file, "{} trailing");
+    EXPECT_TRUE(is_sample(load_cockpit()));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.unreadable.json"}));
+    EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.json"), "{} trailing");
+
+    testsupport::write_file(file, "second");
+    load_cockpit();
+    testsupport::write_file(file, "third");
+    Cockpit sample = load_cockpit();
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.unreadable.2.json", "cockpit.unreadable.3.json",
+                                                 "cockpit.unreadable.json"}));
+    EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.json"), "{} trailing");
+    EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.2.json"), "second");
+    EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.3.json"), "third");
+    // Nothing protects a file that has been moved: the sample may be saved.
+    save_cockpit(sample);
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(sample));
+}
+
+TEST_F(Storage, ExistingButUnreadableFileIsNeverOverwritten) {
+    fs::create_directories(folder);
+    // A file that exists but cannot be opened, for any user (root included): a symlink loop.
+    fs::create_symlink("cockpit.json", file);
+    Cockpit sample = load_cockpit();
+    EXPECT_TRUE(is_sample(sample));
+    save_cockpit(sample);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    save_cockpit(sample);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+
+    // Readable again: the reload adopts it, and saves go ahead from then on.
+    fs::remove(file);
+    testsupport::write_file(file, cockpit_to_json(doc("kept")));
+    EXPECT_EQ(reload_if_changed(), doc("kept"));
+    save_cockpit(doc("next"));
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("next")));
+}
+
+TEST_F(Storage, UnreadableFileGoneMeansNothingToProtect) {
+    fs::create_directories(folder);
+    fs::create_symlink("cockpit.json", file);
+    Cockpit sample = load_cockpit();
+    fs::remove(file);
+    save_cockpit(sample);
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(sample));
+}
+
+TEST_F(Storage, NoReadPermissionIsProtectedToo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    testsupport::write_file(file, cockpit_to_json(doc("secret")));
+    ::chmod(file.c_str(), 0);
+    save_cockpit(load_cockpit());
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("secret")));
+}
+
+TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
+    // Large documents make a torn write likely if the two shared one temporary file.
+    auto big = [](std::string mark) {
+        Cockpit c;
+        for (RowId i = 1; i <= 3000; ++i) c.contacts.push_back(row(i, {{"name", mark + std::to_string(i)}}));
+        return c;
+    };
+    save_cockpit(big("start"));
+    const std::string a = cockpit_to_json(big("a")), b = cockpit_to_json(big("b"));
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = ::fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            Cockpit mine = big(k == 0 ? "a" : "b");
+            for (int i = 0; i < 40; ++i) save_cockpit(mine);
+            ::_exit(0);
+        }
+    }
+    int torn = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::string now = testsupport::read_file(file);
+        if (!cockpit_from_json(now)) ++torn;
+    }
+    for (pid_t k : kids) {
+        int status = 0;
+        ::waitpid(k, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(torn, 0);
+    std::string last = testsupport::read_file(file);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+}
