@@ -4,7 +4,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
 import { performance } from "node:perf_hooks";
@@ -15,7 +15,7 @@ const { values: opt } = parseArgs({
     modules: { type: "string" }, calls: { type: "string", default: "40" }, starts: { type: "string", default: "15" },
   },
 });
-const require = createRequire(join(opt.modules, "package.json"));
+const require = createRequire(join(resolve(opt.modules), "package.json"));
 const load = (spec) => import(pathToFileURL(require.resolve(spec)).href);
 const { Client } = await load("@modelcontextprotocol/sdk/client/index.js");
 const { StdioClientTransport } = await load("@modelcontextprotocol/sdk/client/stdio.js");

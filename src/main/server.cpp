@@ -37,8 +37,8 @@ std::chrono::year_month_day local_today() {
 
 const appdeck::mcp::McpServer MCP_SERVER{"corvelo", "0.1.5", INSTRUCTIONS, &corvelo::mcp::cockpit_tool_list};
 
-void serve_stdio(const appdeck::mcp::McpServer& server) {
-    appdeck::mcp::serve_lines(server, STDIN_FILENO, STDOUT_FILENO, [](const appdeck::mcp::ToolCall& call) {
+appdeck::mcp::LoopEnd serve_stdio(const appdeck::mcp::McpServer& server) {
+    return appdeck::mcp::serve_lines(server, STDIN_FILENO, STDOUT_FILENO, [](const appdeck::mcp::ToolCall& call) {
         return corvelo::mcp::run_tool_and_save(call.name, call.arguments, local_today());
     });
 }

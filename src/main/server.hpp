@@ -7,10 +7,11 @@ namespace corvelo::main {
 
 extern const appdeck::mcp::McpServer MCP_SERVER;
 
-// Serves requests from standard input until it ends, a read fails or a line is not UTF-8.
 // Builds the application identity and registers it, once, before anything else runs.
 void register_app_info();
 
-void serve_stdio(const appdeck::mcp::McpServer& server);
+// Serves requests from standard input until it ends, a read fails or a line is not UTF-8;
+// gives why it ended.
+appdeck::mcp::LoopEnd serve_stdio(const appdeck::mcp::McpServer& server);
 
 }  // namespace corvelo::main

@@ -213,7 +213,7 @@ void write_message(const json& message) {
     write_line(STDOUT_FILENO, message);
 }
 
-void serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run) {
+LoopEnd serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run) {
     ignore_sigpipe();
     std::string buf;
     std::size_t start = 0;  // first byte of the next line in buf
@@ -232,17 +232,17 @@ void serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& 
             if (n < 0) {
                 if (errno == EINTR) continue;
                 if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(in_fd, POLLIN)) continue;
-                return;  // read error
+                return LoopEnd::ReadError;
             }
             if (n == 0) eof = true;
             else buf.append(chunk, static_cast<std::size_t>(n));
             continue;
         }
         std::size_t end = nl == std::string::npos ? buf.size() : nl + 1;
-        if (end == start) return;  // end of input
+        if (end == start) return LoopEnd::EndOfInput;
         std::string_view line(buf.data() + start, end - start);
         start = scan = end;
-        if (!valid_utf8(line)) return;
+        if (!valid_utf8(line)) return LoopEnd::NotUtf8;
         if (line.ends_with('\n')) {
             line.remove_suffix(1);
             if (line.ends_with('\r')) line.remove_suffix(1);

@@ -50,7 +50,7 @@ test("each line gets its answer, in order, one compact line each", async () => {
   }
 });
 
-test("a line that is not UTF-8 ends the server silently with code 0", async () => {
+test("a line that is not UTF-8 ends the server silently, not as a success", async () => {
   const input = Buffer.concat([
     Buffer.from(`${ping(1)}\n{"id":2,"method":"ping","x":"`),
     Buffer.from([0xc3, 0x28]),
@@ -58,7 +58,8 @@ test("a line that is not UTF-8 ends the server silently with code 0", async () =
   ]);
   const r = await run(input);
   assert.equal(r.stdout, pong(1));
-  assert.equal(r.code, 0);
+  assert.equal(r.stderr, "");
+  assert.equal(r.code, 1);
 });
 
 test("initialize negotiates the version and keeps the key order", async () => {
@@ -124,5 +125,23 @@ test("the assistant mode loads no window, image or HTTP library", async () => {
   const libs = execFileSync("ldd", [process.env.CORVELO_BIN], { encoding: "utf8" });
   for (const lib of ["libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libgdk_pixbuf", "libpixman", "libcurl", "libglib", "libgio"]) {
     assert.ok(!libs.includes(lib), `${lib} is linked:\n${libs}`);
+  }
+});
+
+test("an input that cannot be read ends the server with code 1 and no output", async () => {
+  const { spawn } = await import("node:child_process");
+  const { openSync, closeSync } = await import("node:fs");
+  const home = tempHome();
+  const writeOnly = openSync("/dev/null", "w");
+  try {
+    const child = spawn(process.env.CORVELO_BIN, ["mcp"], { env: home.env, stdio: [writeOnly, "pipe", "pipe"] });
+    let out = "";
+    child.stdout.on("data", (d) => (out += d));
+    const code = await new Promise((res) => child.on("close", res));
+    assert.equal(out, "");
+    assert.equal(code, 1);
+  } finally {
+    closeSync(writeOnly);
+    home.remove();
   }
 });
