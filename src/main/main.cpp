@@ -1,6 +1,38 @@
+// The program's one entry: registers the application's identity, then runs either the
+// assistant server ("corvelo mcp") or the window.
 #include <cstdio>
+#include <cstring>
+#include <exception>
 
-int main() {
-    std::fputs("corvelo: the window is not built yet\n", stderr);
-    return 1;
+#include "src/main/server.hpp"
+#include "src/main/shell.hpp"
+#include "src/main/window.hpp"
+#include "src/model/storage.hpp"
+
+namespace {
+
+int run(int argc, char** argv) {
+    corvelo::main::register_app_info();
+    // Byte for byte: "MCP", " mcp" or "--mcp" open the window.
+    if (argc >= 2 && std::strcmp(argv[1], "mcp") == 0) {
+        // Only the end of the input is a normal end; a failed read or a line that is not
+        // UTF-8 ends the server too, but not as a success.
+        return corvelo::main::serve_stdio(corvelo::main::MCP_SERVER) == appdeck::mcp::LoopEnd::EndOfInput ? 0 : 1;
+    }
+    return corvelo::main::launch_window(
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A failure nothing else caught ends the process with 101, its sentence on standard error.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvelo: %s\n", e.what());
+    } catch (...) {
+        std::fputs("corvelo: unknown failure\n", stderr);
+    }
+    return 101;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fmt/format.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "appdeck/src/mcp/json_line.hpp"
@@ -37,6 +38,16 @@ json initialize_result(const McpServer& server, const json& params) {
     return result;
 }
 
+// For a descriptor some parent left non-blocking: waits until it is ready again.
+bool wait_for(int fd, short events) {
+    pollfd p{fd, events, 0};
+    for (;;) {
+        int r = ::poll(&p, 1, -1);
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
 // Writes all of `text` to the descriptor; gives up quietly on any failure.
 void write_all(int fd, std::string_view text) {
     const char* p = text.data();
@@ -45,6 +56,7 @@ void write_all(int fd, std::string_view text) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLOUT)) continue;
             return;
         }
         p += n;
@@ -201,7 +213,7 @@ void write_message(const json& message) {
     write_line(STDOUT_FILENO, message);
 }
 
-void serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run) {
+LoopEnd serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run) {
     ignore_sigpipe();
     std::string buf;
     std::size_t start = 0;  // first byte of the next line in buf
@@ -219,17 +231,18 @@ void serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& 
             ssize_t n = ::read(in_fd, chunk, sizeof chunk);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return;  // read error
+                if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(in_fd, POLLIN)) continue;
+                return LoopEnd::ReadError;
             }
             if (n == 0) eof = true;
             else buf.append(chunk, static_cast<std::size_t>(n));
             continue;
         }
         std::size_t end = nl == std::string::npos ? buf.size() : nl + 1;
-        if (end == start) return;  // end of input
+        if (end == start) return LoopEnd::EndOfInput;
         std::string_view line(buf.data() + start, end - start);
         start = scan = end;
-        if (!valid_utf8(line)) return;
+        if (!valid_utf8(line)) return LoopEnd::NotUtf8;
         if (line.ends_with('\n')) {
             line.remove_suffix(1);
             if (line.ends_with('\r')) line.remove_suffix(1);

@@ -57,11 +57,14 @@ void write_message(const nlohmann::json& message);
 // The compact JSON text of a value, as written on the wire; empty if the writer fails.
 std::string compact_json(const nlohmann::json& value);
 
+// Why the loop ended. Only the end of input is a normal end.
+enum class LoopEnd { EndOfInput, ReadError, NotUtf8 };
+
 // The server loop over two file descriptors: reads lines from `in` until end of input, a
 // read error or a line that is not UTF-8; writes one reply line per answered request to
 // `out`. `run` carries out each tool call. The application's serve_stdio is this loop on
 // standard input and output.
 using RunTool = std::function<ToolResult(const ToolCall&)>;
-void serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run);
+LoopEnd serve_lines(const McpServer& server, int in_fd, int out_fd, const RunTool& run);
 
 }  // namespace appdeck::mcp

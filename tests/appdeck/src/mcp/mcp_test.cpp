@@ -152,7 +152,7 @@ TEST(CompactJson, WritesTheWireForm) {
 }
 
 // Runs the loop over a pipe fed with `input`; gives what it wrote and the tool names run.
-struct LoopRun { std::string out; std::vector<std::string> calls; };
+struct LoopRun { std::string out; std::vector<std::string> calls; appdeck::mcp::LoopEnd end; };
 LoopRun run_loop(const std::string& input) {
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
@@ -160,7 +160,7 @@ LoopRun run_loop(const std::string& input) {
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
     LoopRun r;
-    appdeck::mcp::serve_lines(SERVER, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
+    r.end = appdeck::mcp::serve_lines(SERVER, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
         r.calls.push_back(c.name);
         return json{{"ran", c.name}};
     });
@@ -185,6 +185,7 @@ TEST(ServeLines, FramesLines) {
               // a last line without "\n" keeps its "\r", which is white space after the value
               "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
     EXPECT_EQ(r.calls, std::vector<std::string>{"x"});
+    EXPECT_EQ(r.end, appdeck::mcp::LoopEnd::EndOfInput);
 }
 
 TEST(ServeLines, StopsSilentlyAtALineThatIsNotUtf8) {
@@ -192,6 +193,18 @@ TEST(ServeLines, StopsSilentlyAtALineThatIsNotUtf8) {
                       "{\"id\":2,\"method\":\"ping\",\"x\":\"\xc3\"}\n"
                       "{\"id\":3,\"method\":\"ping\"}\n");
     EXPECT_EQ(r.out, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+    EXPECT_EQ(r.end, appdeck::mcp::LoopEnd::NotUtf8);
+}
+
+TEST(ServeLines, EndsOnAReadError) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    // A descriptor opened for writing only cannot be read.
+    int in = open("/dev/null", O_WRONLY);
+    EXPECT_EQ(appdeck::mcp::serve_lines(SERVER, in, out[1], nullptr), appdeck::mcp::LoopEnd::ReadError);
+    close(in);
+    close(out[0]);
+    close(out[1]);
 }
 
 TEST(ServeLines, KeepsRunningWhenTheOutputIsClosed) {

@@ -1,0 +1,313 @@
+#pragma once
+// What a component returns: a light description of elements, text, fragments and child
+// components. The session compares it with the previous description and sends the page only
+// the differences.
+//
+//   return div({cls("row"), on_click([=] { pick(id); })},
+//              span({cls("name")}, text(name)),
+//              each(items, [](const Item& it) { return keyed(it.id, component(ItemView, ItemProps{it})); }));
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform::webui {
+
+class Scope;
+struct Node;
+
+enum class EventType : std::uint8_t { Click, Input, Change };
+std::string_view event_name(EventType t);
+
+// An event as a handler sees it. Handlers run from the target up through its ancestors until
+// one calls stop_propagation().
+struct Event {
+    EventType type = EventType::Click;
+    std::string value;          // the target's value, for input and change
+    std::uint64_t target = 0;   // node id of the element the event was reported on
+    bool stopped = false;
+    void stop_propagation() { stopped = true; }
+};
+using Handler = std::function<void(Event&)>;
+
+// A DOM property, set on the element object and never as an attribute.
+using PropValue = std::variant<std::string, bool>;
+
+// One entry of an element's brace list: an attribute, a property or an event handler.
+struct Prop {
+    enum class Kind : std::uint8_t { Attr, Property, On, None } kind = Kind::None;
+    std::string name;
+    std::string text;   // attribute value
+    PropValue value;    // property value
+    EventType event = EventType::Click;
+    Handler handler;
+};
+
+// A callback handed to a child component through its props. Copies share one target, and
+// assigning a newer callback to an older one re-points every copy of the older one: the
+// session assigns the newest props to a child it skips, so the child's handlers, built from its
+// older props, still call the parent's newest callback. Two callbacks always compare equal, so
+// they never make props unequal.
+template <class... A>
+class Callback {
+    struct Slot {
+        std::function<void(A...)> fn;
+    };
+
+public:
+    Callback() = default;
+    template <class F>
+        requires(std::is_invocable_v<F&, A...> && !std::is_same_v<std::decay_t<F>, Callback>)
+    Callback(F f) : s_(std::make_shared<Slot>(Slot{std::function<void(A...)>(std::move(f))})) {}
+    Callback(const Callback&) = default;
+    Callback(Callback&&) noexcept = default;
+    Callback& operator=(const Callback& o) {
+        if (this == &o || s_ == o.s_) return *this;
+        if (!s_) s_ = o.s_;
+        else s_->fn = o.s_ ? o.s_->fn : std::function<void(A...)>();
+        return *this;
+    }
+    Callback& operator=(Callback&& o) { return *this = static_cast<const Callback&>(o); }
+
+    void operator()(A... a) const {
+        if (s_ && s_->fn) s_->fn(a...);
+    }
+    explicit operator bool() const { return s_ && s_->fn; }
+    bool operator==(const Callback&) const { return true; }
+
+private:
+    std::shared_ptr<Slot> s_;
+};
+
+namespace detail {
+
+enum class NodeKind : std::uint8_t { Empty, Text, Element, Fragment, Component };
+
+// A child component's type, props and render function, with its props type erased.
+struct ComponentDef {
+    const void* type = nullptr;  // one per component function
+    const char* name = "a component";
+    virtual ~ComponentDef() = default;
+    virtual bool props_equal(const ComponentDef& newer) const = 0;
+    // Copy-assigns the newer props into these (re-pointing callbacks; see Callback).
+    virtual void take_props(const ComponentDef& newer) = 0;
+    virtual Node render(Scope& cx) const = 0;
+};
+
+struct NodeData {
+    NodeKind kind = NodeKind::Empty;
+    bool has_key = false;
+    std::string key;
+    std::string text;  // text, or an element's tag
+    std::string ns;    // element namespace (SVG); empty for HTML
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::vector<std::pair<std::string, PropValue>> props;
+    std::vector<std::pair<EventType, Handler>> handlers;
+    std::vector<Node> children;
+    std::shared_ptr<ComponentDef> comp;
+};
+
+}  // namespace detail
+
+struct Node {
+    std::shared_ptr<detail::NodeData> d;
+    detail::NodeKind kind() const { return d ? d->kind : detail::NodeKind::Empty; }
+};
+
+// ---- building nodes ----
+
+Node empty();
+Node text(std::string s);
+// A key makes a sibling's identity its key instead of its position. Duplicate keys are allowed.
+Node keyed(std::string key, Node n);
+Node keyed(std::uint64_t key, Node n);
+Node keyed(std::int64_t key, Node n);
+inline Node keyed(int key, Node n) { return keyed(std::int64_t(key), std::move(n)); }
+inline Node keyed(const char* key, Node n) { return keyed(std::string(key), std::move(n)); }
+
+namespace detail {
+inline void add_child(std::vector<Node>& out, Node n) { out.push_back(std::move(n)); }
+inline void add_child(std::vector<Node>& out, std::vector<Node> ns) {
+    for (auto& n : ns) out.push_back(std::move(n));
+}
+Node make_element(std::string tag, std::string ns, std::initializer_list<Prop> props, std::vector<Node> children);
+}  // namespace detail
+
+template <class... C>
+Node fragment(C&&... children) {
+    auto d = std::make_shared<detail::NodeData>();
+    d->kind = detail::NodeKind::Fragment;
+    d->children.reserve(sizeof...(C));
+    (detail::add_child(d->children, std::forward<C>(children)), ...);
+    return Node{std::move(d)};
+}
+Node fragment_of(std::vector<Node> children);
+
+template <class... C>
+Node el(std::string tag, std::initializer_list<Prop> props, C&&... children) {
+    std::vector<Node> kids;
+    kids.reserve(sizeof...(C));
+    (detail::add_child(kids, std::forward<C>(children)), ...);
+    return detail::make_element(std::move(tag), {}, props, std::move(kids));
+}
+// An element in the SVG namespace.
+template <class... C>
+Node svg_el(std::string tag, std::initializer_list<Prop> props, C&&... children) {
+    std::vector<Node> kids;
+    (detail::add_child(kids, std::forward<C>(children)), ...);
+    return detail::make_element(std::move(tag), "http://www.w3.org/2000/svg", props, std::move(kids));
+}
+
+#define PLATFORM_WEBUI_TAG(fn, tag)                                                    \
+    template <class... C>                                                              \
+    Node fn(std::initializer_list<Prop> props, C&&... children) {                      \
+        return el(tag, props, std::forward<C>(children)...);                           \
+    }                                                                                  \
+    template <class... C>                                                              \
+        requires(!(std::is_same_v<std::decay_t<C>, std::initializer_list<Prop>> || ...)) \
+    Node fn(C&&... children) {                                                         \
+        return el(tag, {}, std::forward<C>(children)...);                              \
+    }
+PLATFORM_WEBUI_TAG(div, "div")
+PLATFORM_WEBUI_TAG(span, "span")
+PLATFORM_WEBUI_TAG(p, "p")
+PLATFORM_WEBUI_TAG(a, "a")
+PLATFORM_WEBUI_TAG(b, "b")
+PLATFORM_WEBUI_TAG(strong, "strong")
+PLATFORM_WEBUI_TAG(em, "em")
+PLATFORM_WEBUI_TAG(small, "small")
+PLATFORM_WEBUI_TAG(code, "code")
+PLATFORM_WEBUI_TAG(button, "button")
+PLATFORM_WEBUI_TAG(input, "input")
+PLATFORM_WEBUI_TAG(textarea, "textarea")
+PLATFORM_WEBUI_TAG(select, "select")
+PLATFORM_WEBUI_TAG(option, "option")
+PLATFORM_WEBUI_TAG(label, "label")
+PLATFORM_WEBUI_TAG(form, "form")
+PLATFORM_WEBUI_TAG(h1, "h1")
+PLATFORM_WEBUI_TAG(h2, "h2")
+PLATFORM_WEBUI_TAG(h3, "h3")
+PLATFORM_WEBUI_TAG(h4, "h4")
+PLATFORM_WEBUI_TAG(ul, "ul")
+PLATFORM_WEBUI_TAG(ol, "ol")
+PLATFORM_WEBUI_TAG(li, "li")
+PLATFORM_WEBUI_TAG(table, "table")
+PLATFORM_WEBUI_TAG(thead, "thead")
+PLATFORM_WEBUI_TAG(tbody, "tbody")
+PLATFORM_WEBUI_TAG(tr, "tr")
+PLATFORM_WEBUI_TAG(th, "th")
+PLATFORM_WEBUI_TAG(td, "td")
+PLATFORM_WEBUI_TAG(img, "img")
+PLATFORM_WEBUI_TAG(section, "section")
+PLATFORM_WEBUI_TAG(header, "header")
+PLATFORM_WEBUI_TAG(footer, "footer")
+PLATFORM_WEBUI_TAG(main_el, "main")
+PLATFORM_WEBUI_TAG(aside, "aside")
+PLATFORM_WEBUI_TAG(nav, "nav")
+PLATFORM_WEBUI_TAG(pre, "pre")
+PLATFORM_WEBUI_TAG(hr, "hr")
+PLATFORM_WEBUI_TAG(br, "br")
+PLATFORM_WEBUI_TAG(details, "details")
+PLATFORM_WEBUI_TAG(summary, "summary")
+PLATFORM_WEBUI_TAG(progress, "progress")
+#undef PLATFORM_WEBUI_TAG
+
+// ---- attributes, properties, handlers ----
+
+Prop attr(std::string name, std::string value);
+// A boolean attribute: present (empty value) when on, absent when off.
+Prop bool_attr(std::string name, bool on);
+inline Prop cls(std::string v) { return attr("class", std::move(v)); }
+inline Prop title(std::string v) { return attr("title", std::move(v)); }
+inline Prop style(std::string v) { return attr("style", std::move(v)); }
+inline Prop href(std::string v) { return attr("href", std::move(v)); }
+inline Prop target(std::string v) { return attr("target", std::move(v)); }
+inline Prop type(std::string v) { return attr("type", std::move(v)); }
+inline Prop placeholder(std::string v) { return attr("placeholder", std::move(v)); }
+inline Prop aria_label(std::string v) { return attr("aria-label", std::move(v)); }
+inline Prop role(std::string v) { return attr("role", std::move(v)); }
+inline Prop rows(int n) { return attr("rows", std::to_string(n)); }
+inline Prop disabled(bool on) { return bool_attr("disabled", on); }
+
+Prop prop(std::string name, PropValue v);
+inline Prop value(std::string v) { return prop("value", std::move(v)); }
+inline Prop selected(bool on) { return prop("selected", on); }
+inline Prop checked(bool on) { return prop("checked", on); }
+
+Prop on(EventType t, Handler h);
+
+// A click handler: f() or f(Event&).
+template <class F>
+Prop on_click(F f) {
+    if constexpr (std::is_invocable_v<F&, Event&>) return on(EventType::Click, Handler(std::move(f)));
+    else return on(EventType::Click, [f = std::move(f)](Event&) mutable { f(); });
+}
+// Input and change handlers: f(const std::string& value) or f(Event&).
+template <class F>
+Prop on_input(F f) {
+    if constexpr (std::is_invocable_v<F&, Event&>) return on(EventType::Input, Handler(std::move(f)));
+    else return on(EventType::Input, [f = std::move(f)](Event& e) mutable { f(e.value); });
+}
+template <class F>
+Prop on_change(F f) {
+    if constexpr (std::is_invocable_v<F&, Event&>) return on(EventType::Change, Handler(std::move(f)));
+    else return on(EventType::Change, [f = std::move(f)](Event& e) mutable { f(e.value); });
+}
+
+// ---- components ----
+
+namespace detail {
+template <class P>
+struct ComponentOf final : ComponentDef {
+    using Fn = Node (*)(Scope&, const P&);
+    Fn fn;
+    P props;
+    ComponentOf(Fn f, P p) : fn(f), props(std::move(p)) {
+        type = reinterpret_cast<const void*>(f);
+    }
+    bool props_equal(const ComponentDef& newer) const override {
+        return props == static_cast<const ComponentOf&>(newer).props;
+    }
+    void take_props(const ComponentDef& newer) override { props = static_cast<const ComponentOf&>(newer).props; }
+    Node render(Scope& cx) const override { return fn(cx, props); }
+};
+
+struct ComponentNoProps final : ComponentDef {
+    using Fn = Node (*)(Scope&);
+    Fn fn;
+    explicit ComponentNoProps(Fn f) : fn(f) { type = reinterpret_cast<const void*>(f); }
+    bool props_equal(const ComponentDef&) const override { return true; }
+    void take_props(const ComponentDef&) override {}
+    Node render(Scope& cx) const override { return fn(cx); }
+};
+
+Node make_component(std::shared_ptr<ComponentDef> def);
+}  // namespace detail
+
+// A child component: a function of typed props (compared with ==). Its identity among its
+// siblings is the function plus its position, or its key.
+template <class P>
+Node component(Node (*fn)(Scope&, const P&), P props) {
+    return detail::make_component(std::make_shared<detail::ComponentOf<P>>(fn, std::move(props)));
+}
+inline Node component(Node (*fn)(Scope&)) {
+    return detail::make_component(std::make_shared<detail::ComponentNoProps>(fn));
+}
+
+// Maps a range to nodes, typically keyed ones.
+template <class R, class F>
+std::vector<Node> each(const R& range, F f) {
+    std::vector<Node> out;
+    if constexpr (requires { range.size(); }) out.reserve(range.size());
+    for (const auto& x : range) out.push_back(f(x));
+    return out;
+}
+
+}  // namespace platform::webui

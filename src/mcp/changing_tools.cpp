@@ -1,0 +1,219 @@
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "platform/os/error.hpp"
+#include "src/mcp/args.hpp"
+#include "src/mcp/deps.hpp"
+#include "src/mcp/json_forms.hpp"
+#include "src/mcp/tools.hpp"
+
+namespace corvelo::mcp {
+
+using nlohmann::json;
+using namespace corvelo::model;
+
+namespace {
+
+const Row* line_by_id(const Cockpit& cockpit, TableKind table, RowId id) {
+    for (const Row& r : cockpit.table(table))
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+std::string read_message(std::string_view path, std::string_view why) {
+    return fmt::format("Couldn't read {}: {}", path, why);
+}
+std::string write_message(std::string_view path, std::string_view why) {
+    return fmt::format("Couldn't write {}: {}", path, why);
+}
+
+// The whole file, or the system's description of why it could not be read.
+Checked<std::string> read_whole_file(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::unexpected(platform::os::last_os_error_text());
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        bytes.append(buf, n);
+        if (n < sizeof buf) {
+            if (std::ferror(f)) {
+                int e = errno;
+                std::fclose(f);
+                return std::unexpected(platform::os::os_error_text(e));
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+// Invalid UTF-8 sequences become U+FFFD, one per maximal ill-formed part.
+std::string lossy_utf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) need = 1;
+        else if (c == 0xE0) need = 2, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) need = 2;
+        else if (c == 0xED) need = 2, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF) need = 2;
+        else if (c == 0xF0) need = 3, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) need = 3;
+        else if (c == 0xF4) need = 3, hi = 0x8F;
+        else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1, k = 0;
+        for (; k < need && j < n; ++k, ++j) {
+            unsigned char b = s[j];
+            unsigned char l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
+            if (b < l || b > h) break;
+        }
+        if (k == need) out.append(in.substr(i, need + 1));
+        else out += "\xEF\xBF\xBD";
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+ToolResult add_line(Cockpit& cockpit, const json& arguments, Day today) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    auto pairs = parse_cells(cockpit, *table, arguments, false);
+    if (!pairs) return std::unexpected(pairs.error());
+    if (*table == TableKind::Contacts) {
+        std::string name;
+        for (const auto& [k, v] : *pairs)
+            if (k == "name") {
+                name = v;
+                break;
+            }
+        if (platform::text::trim(name).empty())
+            return std::unexpected(std::string("a contact needs a name: cells.name"));
+        if (const Row* other = contact_by_name(cockpit, name))
+            return std::unexpected(
+                fmt::format("{} is already a contact, id {}: update_line it instead", name, other->id));
+    }
+    Cells defaults;
+    for (const ColumnDef& c : columns(*table))
+        if (auto d = default_cell(c, today)) defaults.insert_or_assign(std::move(d->first), std::move(d->second));
+    const RowId id = add_row(cockpit, *table, std::move(defaults));
+    for (auto& [k, v] : *pairs) set_cell(cockpit, *table, id, k, std::move(v));
+    return line_json(cockpit, *table, *line_by_id(cockpit, *table, id));
+}
+
+ToolResult update_line(Cockpit& cockpit, const json& arguments) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    auto id = find_line(cockpit, *table, arguments);
+    if (!id) return std::unexpected(id.error());
+    auto pairs = parse_cells(cockpit, *table, arguments, true, *id);
+    if (!pairs) return std::unexpected(pairs.error());
+    for (auto& [k, v] : *pairs) set_cell(cockpit, *table, *id, k, std::move(v));
+    return line_json_by_id(cockpit, *table, *id, false);
+}
+
+ToolResult delete_line(Cockpit& cockpit, const json& arguments) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    auto id = find_line(cockpit, *table, arguments);
+    if (!id) return std::unexpected(id.error());
+    std::string was = cell_text(*table, line_by_id(cockpit, *table, *id)->cells);
+    delete_row(cockpit, *table, *id);
+    return json{{"deleted", *id}, {"table", std::string(table_key(*table))}, {"was", std::move(was)}};
+}
+
+ToolResult set_follow_up(Cockpit& cockpit, const json& arguments, Day today) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    std::string_view date_key, what_key;
+    if (*table == TableKind::Actions) date_key = "follow_up_on", what_key = "follow_up";
+    else if (*table == TableKind::Contacts) date_key = "follow_up", what_key = "next";
+    else return std::unexpected(fmt::format("{} has no follow-up date; contacts and actions do", table_key(*table)));
+    auto id = find_line(cockpit, *table, arguments);
+    if (!id) return std::unexpected(id.error());
+
+    std::string date;
+    const json* done = arg(arguments, "done");
+    const json* in_days = arg(arguments, "in_days");
+    const json* date_arg = arg(arguments, "date");
+    if (done && done->is_boolean() && done->get<bool>()) {
+    } else if (auto n = signed_whole(in_days)) {
+        auto d = days_after(today, *n);
+        if (!d) return std::unexpected(fmt::format("in_days {} reaches outside the years 1 to 9999", *n));
+        date = platform::text::format_day(*d);
+    } else if (date_arg && date_arg->is_string()) {
+        auto d = parse_day(date_arg->get_ref<const std::string&>());
+        if (!d) return std::unexpected(d.error());
+        date = std::move(*d);
+    } else {
+        return std::unexpected(std::string("give date, in_days, or done: true"));
+    }
+
+    set_cell(cockpit, *table, *id, date_key, std::move(date));
+    if (auto what = nonblank_text(arg(arguments, "what"))) set_cell(cockpit, *table, *id, what_key, std::move(*what));
+    return line_json(cockpit, *table, *line_by_id(cockpit, *table, *id));
+}
+
+ToolResult import_csv(Cockpit& cockpit, const json& arguments, Day today) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    auto path = required_text_arg(arguments, "path");
+    if (!path) return std::unexpected(path.error());
+    auto bytes = read_whole_file(*path);
+    if (!bytes) return std::unexpected(read_message(*path, bytes.error()));
+    auto outcome = import_rows_from_csv(cockpit, *table, lossy_utf8(*bytes), today);
+    if (!outcome) return std::unexpected(outcome.error());
+    return json{{"added", outcome->added},
+                {"lines_now", cockpit.table(*table).size()},
+                {"skipped_existing_contacts", outcome->skipped_existing_contacts},
+                {"table", std::string(table_key(*table))}};
+}
+
+ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
+    auto table = parse_table_arg(arguments);
+    if (!table) return std::unexpected(table.error());
+    auto path = required_text_arg(arguments, "path");
+    if (!path) return std::unexpected(path.error());
+    struct stat st {};
+    if (::stat(path->c_str(), &st) == 0) {
+        const json* overwrite = arg(arguments, "overwrite");
+        if (!(overwrite && overwrite->is_boolean() && overwrite->get<bool>()))
+            return std::unexpected(
+                fmt::format("{} already exists. Ask the user, then call again with overwrite: true.", *path));
+    }
+    const std::string text = export_table_csv(cockpit, *table);
+    std::FILE* f = std::fopen(path->c_str(), "wb");
+    if (!f) return std::unexpected(write_message(*path, platform::os::last_os_error_text()));
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    int e = wrote ? 0 : errno;
+    if (std::fclose(f) != 0 && e == 0) e = errno;
+    if (!wrote || e != 0) return std::unexpected(write_message(*path, platform::os::os_error_text(e ? e : EIO)));
+    return json{{"lines", cockpit.table(*table).size()},
+                {"path", *path},
+                {"table", std::string(table_key(*table))}};
+}
+
+}  // namespace corvelo::mcp

@@ -1,0 +1,16 @@
+#pragma once
+// What the tools use of the document, its storage, CSV and the media cache.
+#include "appdeck/src/library/item.hpp"
+#include "appdeck/src/library/library.hpp"
+#include "platform/text/day.hpp"
+#include "platform/text/unicode.hpp"
+#include "src/model/cell_text.hpp"
+#include "src/model/csv_export.hpp"
+#include "src/model/csv_import.hpp"
+#include "src/model/file_format.hpp"
+#include "src/model/follow_ups.hpp"
+#include "src/model/lines.hpp"
+#include "src/model/media_cache.hpp"
+#include "src/model/pipeline.hpp"
+#include "src/model/post_sync.hpp"
+#include "src/model/storage.hpp"

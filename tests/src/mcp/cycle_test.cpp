@@ -1,0 +1,152 @@
+#include "src/mcp/cycle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "src/model/storage.hpp"
+#include "src/model/file_format.hpp"
+#include "src/model/media_cache.hpp"
+#include "tests/src/mcp/fixture.hpp"
+#include "tests/support/temp_env.hpp"
+
+using nlohmann::json;
+using namespace corvelo::mcp;
+using namespace mcptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each case gets its own data folder.
+class Cycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+        corvelo::model::set_media_cache({});
+    }
+    fs::path file() const { return home.path() / "corvelo" / "cockpit.json"; }
+    void write_document(const Cockpit& c) { testsupport::write_file(file(), corvelo::model::cockpit_to_json(c)); }
+    // The file's identity: a save replaces it by a rename, so its inode changes.
+    ino_t inode() const {
+        struct stat st {};
+        return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::string call(std::string_view tool, const json& args) {
+        auto r = run_tool_and_save(tool, args, WEDNESDAY);
+        return r ? r->dump() : r.error();
+    }
+    testsupport::TempDir home;
+};
+
+Cockpit synced_small() {
+    Cockpit c = small_cockpit();
+    c.posts.since = "2025-03-03";
+    return c;
+}
+
+TEST_F(Cycle, NoToolWritesNothingEvenWhenTheSyncChangedTheDocument) {
+    for (const char* name : {"Overview", "overview ", ""}) EXPECT_EQ(call(name, json::object()), std::string("no tool ") + name);
+    EXPECT_FALSE(fs::exists(file()));
+    write_document(small_cockpit());  // empty since: the sync sets it
+    const std::string bytes = testsupport::read_file(file());
+    EXPECT_EQ(call("overview ", nullptr), "no tool overview ");
+    EXPECT_EQ(testsupport::read_file(file()), bytes);
+}
+
+TEST_F(Cycle, AReadingToolSavesWhatTheSyncAddedOnce) {
+    write_document(small_cockpit());
+    const ino_t first = inode();
+    EXPECT_EQ(json::parse(call("get_line", json{{"table", "goals"}, {"id", 10}}))["goal"], "Ship the pilot");
+    const ino_t second = inode();
+    EXPECT_NE(second, first);
+    auto saved = corvelo::model::cockpit_from_json(testsupport::read_file(file()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->posts.since, "2025-03-03");
+    EXPECT_EQ(call("get_line", json{{"table", "goals"}, {"id", 10}}).substr(0, 1), "{");
+    EXPECT_EQ(inode(), second);
+}
+
+TEST_F(Cycle, FailingToolsAndUnchangedDocumentsWriteNothing) {
+    write_document(small_cockpit());
+    const std::string bytes = testsupport::read_file(file());
+    EXPECT_EQ(call("get_line", json{{"table", "deals"}}),
+              "no table deals; the tables are goals, actions, signals, questions, contacts");
+    EXPECT_EQ(call("add_line", json{{"table", "contacts"}, {"cells", {{"name", "Ann Lee"}}}}),
+              "Ann Lee is already a contact, id 1: update_line it instead");
+    EXPECT_EQ(testsupport::read_file(file()), bytes);
+
+    // The next successful call saves the sync's change with its own.
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"status", "blocked"}}}}))["status"],
+              "Blocked");
+    auto saved = corvelo::model::cockpit_from_json(testsupport::read_file(file()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->posts.since, "2025-03-03");
+    EXPECT_EQ(saved->goals[0].cells.at("status"), "Blocked");
+
+    const ino_t now = inode();
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", json::object()}}))["id"], 10);
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"status", "Blocked"}}}}))["id"], 10);
+    EXPECT_EQ(inode(), now);
+}
+
+TEST_F(Cycle, EveryCallSeesTheFileAsItIsOnDisk) {
+    write_document(synced_small());
+    EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", 2}}))["name"], "Bo Chen");
+    // Another process replaces the file with a document of the same size.
+    Cockpit other = synced_small();
+    other.contacts[1].cells["name"] = "Bo Chan";
+    write_document(other);
+    EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", 2}}))["name"], "Bo Chan");
+    // A change by the tool, then a write by the other process, then a read.
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "contacts"}, {"id", 2}, {"cells", {{"name", "Bo"}}}}))["name"], "Bo");
+    other.contacts[1].cells["name"] = "Window";
+    write_document(other);
+    EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", 2}}))["name"], "Window");
+    EXPECT_EQ(json::parse(call("delete_line", json{{"table", "contacts"}, {"id", 2}}))["was"], "Window");
+    EXPECT_EQ(call("get_line", json{{"table", "contacts"}, {"id", 2}}), "contacts has no line 2");
+}
+
+TEST_F(Cycle, AFileThatCannotBeReadIsNeverReplaced) {
+    fs::create_directories(file());  // a folder where the file should be
+    const std::string expected = "Couldn't read " + file().string() + ": Is a directory (os error 21)";
+    for (const auto& [tool, args] : std::vector<std::pair<std::string, json>>{
+             {"overview", nullptr},
+             {"add_line", json{{"table", "goals"}, {"cells", json::object()}}},
+             {"no_such_tool", nullptr}}) {
+        EXPECT_EQ(call(tool, args), expected) << tool;
+    }
+    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_TRUE(fs::is_empty(file()));
+    EXPECT_FALSE(fs::exists(home.path() / "corvelo" / "cockpit.unreadable.json"));
+}
+
+TEST_F(Cycle, AFailedSaveIsAnErrorAndLeavesTheFile) {
+    write_document(synced_small());
+    const std::string bytes = testsupport::read_file(file());
+    // Files may not grow beyond a few bytes: writing the new document fails with EFBIG.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string answer = call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "New"}}}});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(answer, "Couldn't save " + file().string() + ": File too large (os error 27)");
+    EXPECT_EQ(testsupport::read_file(file()), bytes);
+    // and the next call works on the file as it is
+    EXPECT_EQ(json::parse(call("list_lines", json{{"table", "goals"}}))["matching"], 3);
+}
+
+TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {
+    json o = json::parse(call("overview", nullptr));
+    EXPECT_GT(o["tables"][4]["lines"].get<int>(), 0);
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+}  // namespace
