@@ -2,6 +2,7 @@
 // JSON strings as every printer of the program writes them: only the quotation mark, the
 // backslash and the characters below U+0020 are escaped (\b \t \n \f \r, the others as \u00xx
 // in lower-case hex); every other byte, the solidus, DEL and all UTF-8 included, is copied.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ inline std::string quoted(std::string_view text) {
     append_quoted(out, text);
     return out;
 }
+
+// For printers that write into a buffer of known size: the length of the quoted form, and the
+// writing of it at p (returning the end).
+std::size_t quoted_size(std::string_view text);
+char* write_quoted(char* p, std::string_view text);
 
 }  // namespace platform::json

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "platform/json/scan.hpp"
+
 #include <cstring>
 #include <vector>
 
@@ -94,11 +96,7 @@ Status Reader::scan_string(std::string* out) {
     const std::size_t n = s_.size();
     for (;;) {
         std::size_t start = pos_;
-        while (pos_ < n) {
-            unsigned char c = static_cast<unsigned char>(p[pos_]);
-            if (c == '"' || c == '\\' || c < 0x20) break;
-            ++pos_;
-        }
+        pos_ += detail::find_special(p + pos_, n - pos_);
         if (out && pos_ > start) out->append(p + start, pos_ - start);
         if (pos_ >= n) return fail("EOF while parsing a string");
         char c = p[pos_];

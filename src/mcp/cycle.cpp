@@ -1,6 +1,9 @@
 #include "src/mcp/cycle.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -24,7 +27,8 @@ namespace {
 // The document of cockpit.json with the exact bytes it was read from (or written as), so
 // that an unchanged file costs a read and a comparison instead of a parse.
 struct LoadedFile {
-    std::string bytes;  // empty: not on disk (the sample week)
+    std::string bytes;                   // empty: not on disk (the sample week)
+    std::optional<std::string> printed;  // the document's printed form, once known
     Cockpit document;
 };
 
@@ -33,14 +37,16 @@ std::optional<LoadedFile>& last_file() {
     return last;
 }
 
-enum class ReadState { Read, Missing, Failed };
+enum class ReadState { Same, Read, Missing, Failed };
 struct FileRead {
     ReadState state = ReadState::Read;
-    std::string bytes;
-    std::string error;
+    std::string bytes;  // for Read
+    std::string error;  // for Failed
 };
 
-FileRead read_cockpit_file(const std::string& path) {
+// Reads cockpit.json. While its bytes match `known` (the bytes of the document held), they are
+// only compared, chunk by chunk, and kept only from the first difference on.
+FileRead read_cockpit_file(const std::string& path, const std::string* known) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         int e = errno;
@@ -49,20 +55,33 @@ FileRead read_cockpit_file(const std::string& path) {
     }
     FileRead out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    char buf[1 << 16];
+    const bool have_size = ::fstat(fd, &st) == 0;
+    bool same = known && !known->empty() && have_size && static_cast<std::size_t>(st.st_size) == known->size();
+    if (!same && have_size && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t offset = 0;
+    static char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
-            out.bytes.append(buf, static_cast<std::size_t>(n));
+            const std::size_t k = static_cast<std::size_t>(n);
+            if (same && (offset + k > known->size() || std::memcmp(known->data() + offset, buf, k) != 0)) {
+                same = false;
+                out.bytes.reserve(std::max(known->size(), offset + k) + 1);
+                out.bytes.assign(known->data(), offset);
+            }
+            if (!same) out.bytes.append(buf, k);
+            offset += k;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
             out = {ReadState::Failed, {}, platform::os::os_error_text(errno)};
-            break;
+            ::close(fd);
+            return out;
         }
     }
     ::close(fd);
+    if (same && offset == known->size()) out.state = ReadState::Same;
+    else if (same) out.bytes.assign(known->data(), offset);
     return out;
 }
 
@@ -98,8 +117,8 @@ bool write_all(int fd, std::string_view bytes) {
 
 // Replaces cockpit.json as storage does (a temporary file of this process's own, then a
 // rename), but says why when it fails: the assistant must not be told a change was kept when
-// it was not. Gives the bytes written.
-std::expected<std::string, std::string> write_document(const Cockpit& doc, const std::string& path) {
+// it was not.
+std::expected<void, std::string> write_document(std::string_view bytes, const std::string& path) {
     static unsigned seq = 0;
     auto failed = [&](int e) {
         return std::unexpected(fmt::format("Couldn't save {}: {}", path, platform::os::os_error_text(e)));
@@ -108,7 +127,6 @@ std::expected<std::string, std::string> write_document(const Cockpit& doc, const
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return failed(ec.value());
-    std::string bytes = cockpit_to_json(doc);
     const std::string tmp = (folder / fmt::format("cockpit.{}-t{}.json.tmp", ::getpid(), seq++)).string();
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return failed(errno);
@@ -119,53 +137,93 @@ std::expected<std::string, std::string> write_document(const Cockpit& doc, const
         ::unlink(tmp.c_str());
         return failed(e);
     }
-    return bytes;
+    return {};
 }
 
-// A reading tool (or a name that is none): the post sync can touch only the goals and
-// actions (their media cells, new "Post" lines) and the post log, so only those are kept
-// aside as the save copy and put back when nothing is to be saved.
-ToolResult run_reading(LoadedFile& loaded, const std::string& path, std::string_view name, const json& arguments,
-                       Day today) {
+// What the post sync may change, taken before it runs: it re-points media cells and appends
+// "Post" lines to the actions, and sets the post log; nothing else.
+class SyncMark {
+public:
+    explicit SyncMark(const Cockpit& doc) : posts_(doc.posts) {
+        for (TableKind t : ALL_TABLES) {
+            const auto& rows = doc.table(t);
+            sizes_[table_index(t)] = rows.size();
+            for (const ColumnDef& c : columns(t)) {
+                if (c.kind != ColumnKind::Media) continue;
+                auto& cells = media_[table_index(t)].emplace_back(std::string(c.key), std::vector<std::optional<std::string>>{});
+                cells.second.reserve(rows.size());
+                for (const Row& r : rows) {
+                    auto it = r.cells.find(c.key);
+                    cells.second.push_back(it == r.cells.end() ? std::nullopt : std::optional<std::string>(it->second));
+                }
+            }
+        }
+    }
+
+    bool unchanged(const Cockpit& doc) const {
+        if (!(doc.posts == posts_)) return false;
+        for (TableKind t : ALL_TABLES) {
+            const auto& rows = doc.table(t);
+            if (rows.size() != sizes_[table_index(t)]) return false;
+            for (const auto& [key, cells] : media_[table_index(t)])
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    auto it = rows[i].cells.find(key);
+                    const bool has = it != rows[i].cells.end();
+                    if (has != cells[i].has_value() || (has && it->second != *cells[i])) return false;
+                }
+        }
+        return true;
+    }
+
+    // Puts the document back as it was when the mark was taken.
+    void restore(Cockpit& doc) {
+        doc.posts = std::move(posts_);
+        for (TableKind t : ALL_TABLES) {
+            auto& rows = doc.table(t);
+            rows.resize(std::min(rows.size(), sizes_[table_index(t)]));
+            for (auto& [key, cells] : media_[table_index(t)])
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (cells[i]) rows[i].cells.insert_or_assign(key, std::move(*cells[i]));
+                    else rows[i].cells.erase(key);
+                }
+        }
+    }
+
+private:
+    PostLog posts_;
+    std::array<std::size_t, 5> sizes_{};
+    std::array<std::vector<std::pair<std::string, std::vector<std::optional<std::string>>>>, 5> media_;
+};
+
+// Runs one call on the loaded document in place; no whole copy is taken. What the post sync
+// changed is put back when the call ends without saving; a changing tool checks all its
+// arguments before its first change, so a failing one has changed nothing; and whether a
+// successful one changed anything is read from the printed document, which the printer makes
+// equal exactly for equal documents. `spoilt` tells that the document in memory no longer
+// matches the file (a save that failed after a change).
+ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_view name, const json& arguments,
+                    Day today, bool& spoilt) {
     Cockpit& doc = loaded.document;
-    auto goals = doc.goals;
-    auto actions = doc.actions;
-    auto posts = doc.posts;
-    auto put_back = [&] {
-        doc.goals = std::move(goals);
-        doc.actions = std::move(actions);
-        doc.posts = std::move(posts);
-    };
+    const bool changing = is_changing_tool(name);
+    if (changing && !loaded.printed) loaded.printed = cockpit_to_json(doc);
+    SyncMark mark(doc);
     refresh_media_cache();
     sync_media_posts(doc, media_cache_snapshot(), today);
-    auto result = call_reading_tool(doc, name, arguments, today);
-    if (!result) result = std::unexpected(no_tool(name));
-    if (!*result) {
-        put_back();
-        return std::move(*result);
+    ToolResult result = call_cockpit_tool(doc, name, arguments, today);
+    if (!result) {
+        mark.restore(doc);
+        return result;
     }
-    if (doc.goals == goals && doc.actions == actions && doc.posts == posts) return std::move(*result);
-    auto bytes = write_document(doc, path);
-    if (!bytes) {
-        put_back();
-        return std::unexpected(bytes.error());
+    if (!changing && mark.unchanged(doc)) return result;
+    std::string bytes = cockpit_to_json(doc);
+    if (changing && bytes == *loaded.printed) return result;
+    if (auto written = write_document(bytes, path); !written) {
+        if (changing) spoilt = true;
+        else mark.restore(doc);
+        return std::unexpected(written.error());
     }
-    loaded.bytes = std::move(*bytes);
-    return std::move(*result);
-}
-
-// A changing tool works on a copy; the loaded document is the save copy.
-ToolResult run_changing(LoadedFile& loaded, const std::string& path, std::string_view name, const json& arguments,
-                        Day today) {
-    Cockpit work = loaded.document;
-    refresh_media_cache();
-    sync_media_posts(work, media_cache_snapshot(), today);
-    ToolResult result = call_cockpit_tool(work, name, arguments, today);
-    if (!result || work == loaded.document) return result;
-    auto bytes = write_document(work, path);
-    if (!bytes) return std::unexpected(bytes.error());
-    loaded.bytes = std::move(*bytes);
-    loaded.document = std::move(work);
+    loaded.bytes = bytes;
+    loaded.printed = std::move(bytes);
     return result;
 }
 
@@ -185,7 +243,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     const std::string path = cockpit_path().string();
     auto& last = last_file();
 
-    FileRead file = read_cockpit_file(path);
+    FileRead file = read_cockpit_file(path, last ? &last->bytes : nullptr);
     if (file.state == ReadState::Failed) {
         // Never run on a stand-in document: a save would replace the user's file.
         return std::unexpected(fmt::format("Couldn't read {}: {}", path, file.error));
@@ -193,9 +251,9 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     std::optional<std::string> unparsable;
     if (file.state == ReadState::Missing) {
         last.reset();
-    } else if (!last || last->bytes != file.bytes) {
+    } else if (file.state == ReadState::Read) {
         last.reset();
-        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::move(*doc)};
+        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, std::move(*doc)};
         else unparsable = std::move(doc.error());
     }
 
@@ -211,9 +269,10 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         if (unparsable && ::lstat(path.c_str(), &st) == 0)
             return std::unexpected(fmt::format("Couldn't read {}: {}", path, *unparsable));
     }
-    ToolResult result = is_changing_tool(name) ? run_changing(*loaded, path, name, arguments, today)
-                                               : run_reading(*loaded, path, name, arguments, today);
-    if (loaded == &fresh && !fresh.bytes.empty()) last = std::move(fresh);
+    bool spoilt = false;
+    ToolResult result = run_call(*loaded, path, name, arguments, today, spoilt);
+    if (spoilt) last.reset();
+    else if (loaded == &fresh && !fresh.bytes.empty()) last = std::move(fresh);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "src/model/file_format.hpp"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "platform/json/escape.hpp"
 
@@ -11,107 +13,164 @@ using platform::json::Status;
 
 namespace {
 
-void indent(std::string& out, int spaces) { out.append(static_cast<std::size_t>(spaces), ' '); }
+// Written through a raw pointer into a buffer that grows ahead of each line by a bound of
+// what the line can take (a byte escapes to at most six), so no single write checks space.
+class Out {
+public:
+    Out() {
+        buf_.resize(1 << 16);
+        p_ = buf_.data();
+    }
+    // Room for at least n more bytes at p.
+    void reserve(std::size_t n) {
+        std::size_t at = static_cast<std::size_t>(p_ - buf_.data());
+        if (at + n > buf_.size()) {
+            buf_.resize(std::max(buf_.size() * 2, at + n));
+        }
+        p_ = buf_.data() + at;
+    }
+    void raw(std::string_view s) {
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    void spaces(int k) {
+        std::memset(p_, ' ', static_cast<std::size_t>(k));
+        p_ += k;
+    }
+    void str(std::string_view s) { p_ = platform::json::write_quoted(p_, s); }
+    void id(RowId v) { p_ = std::to_chars(p_, p_ + 24, v).ptr; }
+    std::string take() && {
+        buf_.resize(static_cast<std::size_t>(p_ - buf_.data()));
+        return std::move(buf_);
+    }
 
-void key(std::string& out, int spaces, std::string_view k) {
-    indent(out, spaces);
-    platform::json::append_quoted(out, k);
-    out.append(": ");
+private:
+    std::string buf_;
+    char* p_ = nullptr;
+};
+
+constexpr std::size_t quoted_bound(std::size_t n) { return 6 * n + 2; }
+
+void key(Out& out, int indent, std::string_view k) {
+    out.spaces(indent);
+    out.str(k);
+    out.raw(": ");
 }
 
-void append_id(std::string& out, RowId id) {
-    char buf[24];
-    auto end = fmt::format_to(buf, "{}", id);
-    out.append(buf, end);
+void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& rows) {
+    out.reserve(quoted_bound(table_key.size()) + 16);
+    key(out, 2, table_key);
+    if (rows.empty()) {
+        out.raw("[]");
+        return;
+    }
+    out.raw("[\n");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        std::size_t bound = 96;
+        for (const auto& [k, v] : r.cells) bound += quoted_bound(k.size()) + quoted_bound(v.size()) + 12;
+        out.reserve(bound);
+        out.spaces(4);
+        out.raw("{\n");
+        key(out, 6, "id");
+        out.id(r.id);
+        out.raw(",\n");
+        key(out, 6, "cells");
+        if (r.cells.empty()) {
+            out.raw("{}\n");
+        } else {
+            out.raw("{\n");
+            std::size_t left = r.cells.size();
+            for (const auto& [k, v] : r.cells) {
+                key(out, 8, k);
+                out.str(v);
+                out.raw(--left ? ",\n" : "\n");
+            }
+            out.spaces(6);
+            out.raw("}\n");
+        }
+        out.spaces(4);
+        out.raw(i + 1 < rows.size() ? "},\n" : "}\n");
+    }
+    out.reserve(4);
+    out.spaces(2);
+    out.raw("]");
 }
 
-std::size_t size_hint(const Cockpit& c) {
-    std::size_t n = 128;
+void post_log(Out& out, const PostLog& posts) {
+    out.reserve(quoted_bound(posts.since.size()) + 64);
+    key(out, 2, "posts");
+    out.raw("{\n");
+    if (!posts.since.empty()) {
+        key(out, 4, "since");
+        out.str(posts.since);
+        out.raw(posts.logged.empty() ? "\n" : ",\n");
+    }
+    if (!posts.logged.empty()) {
+        key(out, 4, "logged");
+        out.raw("[\n");
+        std::size_t left = posts.logged.size();
+        for (const auto& id : posts.logged) {
+            out.reserve(quoted_bound(id.size()) + 10);
+            out.spaces(6);
+            out.str(id);
+            out.raw(--left ? ",\n" : "\n");
+        }
+        out.reserve(8);
+        out.spaces(4);
+        out.raw("]\n");
+    }
+    out.reserve(4);
+    out.spaces(2);
+    out.raw("}");
+}
+
+bool has_posts(const PostLog& p) { return !p.since.empty() || !p.logged.empty(); }
+
+}  // namespace
+
+void serialize_table_entry(std::string& out, std::string_view table_key, const std::vector<Row>& rows) {
+    Out o;
+    table_entry(o, table_key, rows);
+    out += std::move(o).take();
+}
+
+void serialize_post_log(std::string& out, const PostLog& posts) {
+    Out o;
+    post_log(o, posts);
+    out += std::move(o).take();
+}
+
+// The printed size when no text needs an escape: one allocation for the usual document.
+std::size_t plain_size(const Cockpit& c) {
+    std::size_t n = 256 + c.posts.since.size();
     for (TableKind t : ALL_TABLES)
         for (const auto& r : c.table(t)) {
             n += 64;
             for (const auto& [k, v] : r.cells) n += k.size() + v.size() + 16;
         }
     for (const auto& id : c.posts.logged) n += id.size() + 10;
-    return n + c.posts.since.size();
-}
-
-}  // namespace
-
-void serialize_table_entry(std::string& out, std::string_view table_key, const std::vector<Row>& rows) {
-    key(out, 2, table_key);
-    if (rows.empty()) {
-        out.append("[]");
-        return;
-    }
-    out.append("[\n");
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        indent(out, 4);
-        out.append("{\n");
-        key(out, 6, "id");
-        append_id(out, r.id);
-        out.append(",\n");
-        key(out, 6, "cells");
-        if (r.cells.empty()) {
-            out.append("{}\n");
-        } else {
-            out.append("{\n");
-            std::size_t left = r.cells.size();
-            for (const auto& [k, v] : r.cells) {
-                key(out, 8, k);
-                platform::json::append_quoted(out, v);
-                out.append(--left ? ",\n" : "\n");
-            }
-            indent(out, 6);
-            out.append("}\n");
-        }
-        indent(out, 4);
-        out.append(i + 1 < rows.size() ? "},\n" : "}\n");
-    }
-    indent(out, 2);
-    out.push_back(']');
-}
-
-void serialize_post_log(std::string& out, const PostLog& posts) {
-    key(out, 2, "posts");
-    out.append("{\n");
-    if (!posts.since.empty()) {
-        key(out, 4, "since");
-        platform::json::append_quoted(out, posts.since);
-        out.append(posts.logged.empty() ? "\n" : ",\n");
-    }
-    if (!posts.logged.empty()) {
-        key(out, 4, "logged");
-        out.append("[\n");
-        std::size_t left = posts.logged.size();
-        for (const auto& id : posts.logged) {
-            indent(out, 6);
-            platform::json::append_quoted(out, id);
-            out.append(--left ? ",\n" : "\n");
-        }
-        indent(out, 4);
-        out.append("]\n");
-    }
-    indent(out, 2);
-    out.push_back('}');
+    return n;
 }
 
 std::string cockpit_to_json(const Cockpit& c) {
-    std::string out;
-    out.reserve(size_hint(c));
-    out.append("{\n");
-    bool posts = !c.posts.since.empty() || !c.posts.logged.empty();
+    Out out;
+    out.reserve(plain_size(c));
+    out.raw("{\n");
+    bool posts = has_posts(c.posts);
     for (TableKind t : ALL_TABLES) {
-        serialize_table_entry(out, table_key(t), c.table(t));
-        out.append(t != TableKind::Contacts || posts ? ",\n" : "\n");
+        table_entry(out, table_key(t), c.table(t));
+        out.reserve(2);
+        out.raw(t != TableKind::Contacts || posts ? ",\n" : "\n");
     }
     if (posts) {
-        serialize_post_log(out, c.posts);
-        out.push_back('\n');
+        post_log(out, c.posts);
+        out.reserve(1);
+        out.raw("\n");
     }
-    out.push_back('}');
-    return out;
+    out.reserve(1);
+    out.raw("}");
+    return std::move(out).take();
 }
 
 Status deserialize_row(Reader& r, Row& row) {
@@ -121,8 +180,11 @@ Status deserialize_row(Reader& r, Row& row) {
         return r.read_members([&](std::string&& k, Reader& r) -> Status {
             std::string v;
             if (auto st = r.read_string(v); !st) return st;
-            // A repeated cell key keeps the later value.
-            row.cells.insert_or_assign(row.cells.end(), std::move(k), std::move(v));
+            // Printed files hold the keys in ascending order: then the new cell goes last.
+            if (row.cells.empty() || row.cells.rbegin()->first < k)
+                row.cells.emplace_hint(row.cells.end(), std::move(k), std::move(v));
+            else  // a repeated cell key keeps the later value
+                row.cells.insert_or_assign(std::move(k), std::move(v));
             return {};
         });
     });

@@ -93,6 +93,20 @@ TEST_F(Cycle, FailingToolsAndUnchangedDocumentsWriteNothing) {
     EXPECT_EQ(inode(), now);
 }
 
+TEST_F(Cycle, AHandWrittenLayoutIsKeptUntilSomethingChanges) {
+    const std::string canonical = corvelo::model::cockpit_to_json(synced_small());
+    testsupport::write_file(file(), canonical + "\n\n");
+    const ino_t first = inode();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"goal", "Ship the pilot"}}}}))["id"], 10);
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(testsupport::read_file(file()), canonical + "\n\n");
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"goal", "Ship it"}}}}))["goal"], "Ship it");
+    Cockpit expected = synced_small();
+    expected.goals[0].cells["goal"] = "Ship it";
+    EXPECT_EQ(testsupport::read_file(file()), corvelo::model::cockpit_to_json(expected));
+}
+
 TEST_F(Cycle, EveryCallSeesTheFileAsItIsOnDisk) {
     write_document(synced_small());
     EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", 2}}))["name"], "Bo Chen");

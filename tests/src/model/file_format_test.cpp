@@ -98,6 +98,17 @@ TEST(FileFormat, EscapesAndKeyOrder) {
     EXPECT_EQ(cockpit_to_json(*back), out);
 }
 
+TEST(FileFormat, TextsThatMostlyEscapeStillPrintWhole) {
+    // Six bytes out for each byte in: far beyond the printer's first guess of the size.
+    Cockpit c;
+    for (RowId i = 1; i <= 50; ++i) c.signals.push_back(row(i, {{"signal", std::string(20000, '\x01')}}));
+    std::string out = cockpit_to_json(c);
+    EXPECT_GT(out.size(), 50u * 6 * 20000);
+    auto back = cockpit_from_json(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c);
+}
+
 TEST(FileFormat, ReaderRefusals) {
     const std::string_view bad[] = {
         "",

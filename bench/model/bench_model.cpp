@@ -1,0 +1,71 @@
+// Reading and printing a large cockpit (30,000 contacts, 1,000 lines in each other table)
+// against nlohmann's generic parse and dump(2) of the same bytes. A ratio is the baseline's
+// time divided by ours: above 1, ours is faster.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "bench/gen/gen.hpp"
+#include "src/model/file_format.hpp"
+
+namespace {
+
+std::size_t sink = 0;
+void keep(const corvelo::model::Cockpit& c) { sink += c.contacts.size(); }
+void keep(const nlohmann::json& j) { sink += j.size(); }
+void keep(const std::string& s) { sink += s.size(); }
+
+// The best time of f(); what f returns is destroyed outside the timed part, for both sides.
+template <class F>
+double best_ms(int runs, F&& f) {
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        auto a = std::chrono::steady_clock::now();
+        auto result = f();
+        auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+        keep(result);
+        {
+            auto gone = std::move(result);
+        }
+        // Freeing a whole document leaves glibc's fast bins full; the next large request would
+        // sweep them inside the next timed run. Sweep them here, for both sides alike.
+        std::free(std::malloc(4096));
+    }
+    // The fastest run: on a shared machine, the others are slowed by other processes.
+    return *std::min_element(t.begin(), t.end());
+}
+
+void line(const char* name, double ours, const char* base_name, double base) {
+    fmt::print("{}: {:.2f} ms (baseline {}: {:.2f} ms, ratio {:.2f})\n", name, ours, base_name, base, base / ours);
+}
+
+}  // namespace
+
+int main() {
+    using namespace corvelo;
+    const std::string bytes = model::cockpit_to_json(bench::generate_cockpit(30000, 1000, 1));
+    const int runs = 15;
+    auto doc = model::cockpit_from_json(bytes);
+    if (!doc || model::cockpit_to_json(*doc) != bytes) {
+        std::fputs("the generated cockpit does not read back to the same bytes\n", stderr);
+        return 1;
+    }
+    double read = best_ms(runs, [&] { return model::cockpit_from_json(bytes).value(); });
+    double print = best_ms(runs, [&] { return model::cockpit_to_json(*doc); });
+    const nlohmann::json j = nlohmann::json::parse(bytes);
+    double parse = best_ms(runs, [&] { return nlohmann::json::parse(bytes); });
+    double dump = best_ms(runs, [&] { return j.dump(2); });
+
+    fmt::print("cockpit file size: {:.1f} MB\n", static_cast<double>(bytes.size()) / 1e6);
+    line("cockpit_from_json", read, "nlohmann json::parse", parse);
+    line("cockpit_to_json", print, "nlohmann dump(2)", dump);
+    line("cockpit read + print", read + print, "nlohmann parse + dump(2)", parse + dump);
+    if (sink == 0) std::puts("");
+    return 0;
+}
