@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/gtk/page.hpp"
+#include "platform/os/open.hpp"
 
 namespace platform::gtk {
 
@@ -18,6 +20,7 @@ bool init_gtk() {
 
 struct WebWindow::Impl {
     MessageFn on_message;
+    std::function<void(const std::string&)> on_outside_link;
     std::function<void()> on_closed;
     std::string html;
     GtkWidget* window = nullptr;
@@ -51,9 +54,33 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-// The page may only ever show itself: links, form posts, drops and scripted navigations
-// to anything else are refused, and no second window is opened.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+bool is_web_address(const char* uri) {
+    if (uri == nullptr) return false;
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) return false;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
+                     host != nullptr && *host != '\0';
+    g_uri_unref(parsed);
+    return web;
+}
+
+// The page may only ever show itself. A link the user clicked that leads to a web address
+// goes to the default browser; everything else (scripted navigations, form posts, drops,
+// other schemes) is refused, and no second window is ever opened.
+void refuse_navigation(Impl* impl, WebKitPolicyDecision* decision) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                      webkit_navigation_action_is_user_gesture(action);
+    webkit_policy_decision_ignore(decision);
+    if (link && is_web_address(uri) && impl->on_outside_link) impl->on_outside_link(uri);
+}
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -62,11 +89,11 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
             if (is_page_uri(webkit_uri_request_get_uri(req)))
                 webkit_policy_decision_use(decision);
             else
-                webkit_policy_decision_ignore(decision);
+                refuse_navigation(impl, decision);
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            webkit_policy_decision_ignore(decision);
+            refuse_navigation(impl, decision);
             return TRUE;
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* resp = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -165,6 +192,10 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
 WebWindow::WebWindow(const WindowSettings& settings, MessageFn on_message) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
     impl->on_message = std::move(on_message);
+    impl->on_outside_link = [](const std::string& uri) {
+        // The desktop may take a moment to start the browser; the window does not wait.
+        std::thread([uri] { (void)platform::os::open_uri(uri); }).detach();
+    };
     impl->html = page_html(settings.head);
 
     impl->context = make_context(settings);
@@ -247,6 +278,8 @@ void WebWindow::evaluate(std::string_view script) {
 }
 
 void WebWindow::on_closed(std::function<void()> fn) { impl_->on_closed = std::move(fn); }
+
+void WebWindow::on_outside_link(std::function<void(const std::string&)> fn) { impl_->on_outside_link = std::move(fn); }
 
 GtkWidget* WebWindow::widget() const { return impl_->window; }
 WebKitWebView* WebWindow::view() const { return impl_->view; }

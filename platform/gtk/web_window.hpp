@@ -35,6 +35,9 @@ public:
     void evaluate(std::string_view script);
     // Called once when the window goes away (closed by the user or by automation).
     void on_closed(std::function<void()> fn);
+    // Where a link the user clicked to an http or https address goes instead of the window;
+    // by default to the desktop's web browser.
+    void on_outside_link(std::function<void(const std::string&)> fn);
 
     GtkWidget* widget() const;
     WebKitWebView* view() const;

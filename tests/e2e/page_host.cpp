@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/gtk/web_window.hpp"
@@ -25,6 +26,10 @@ int main() {
         self->evaluate(script);
     });
     self = &window;
+    window.on_outside_link([&window](const std::string& uri) {
+        nlohmann::json entry = {{"t", "outside"}, {"uri", uri}};
+        window.evaluate("(window.__hostlog = window.__hostlog || []).push(" + entry.dump() + ");");
+    });
     window.on_closed([] { gtk_main_quit(); });
     window.show();
     gtk_main();

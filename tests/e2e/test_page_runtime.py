@@ -196,9 +196,9 @@ class PageRuntime(unittest.TestCase):
 
     def test_page_stays_on_its_own_address(self):
         b = self.base
-        self.recv(batch(0, ["el", b + 1, "a"], ["at", b + 1, "href", "http://127.0.0.1:9/outside"],
+        self.recv(batch(0, ["el", b + 1, "a"], ["at", b + 1, "href", "https://example.invalid/outside"],
                         ["tx", b + 2, "out"], ["in", b + 1, b + 2, 0], ["in", 0, b + 1, 0],
-                        ["el", b + 3, "a"], ["at", b + 3, "href", "http://127.0.0.1:9/new"],
+                        ["el", b + 3, "a"], ["at", b + 3, "href", "https://example.invalid/new"],
                         ["at", b + 3, "target", "_blank"], ["tx", b + 4, "new"], ["in", b + 3, b + 4, 0],
                         ["in", 0, b + 3, 0]))
         self.s.execute("window.__marker = 'still here';")
@@ -213,6 +213,11 @@ class PageRuntime(unittest.TestCase):
         self.assertEqual(self.s.url(), "app://main/")
         self.assertEqual(self.s.execute("return window.__marker;"), "still here")
         self.assertEqual(len(self.s.execute("return window.__hostlog.filter(m => m.t === 'ready');")), 0)
+        # The two links the user clicked went out to the browser; the scripted ones did not.
+        outside = harness.wait_until(lambda: (lambda l: l if len(l) >= 2 else None)(self.log("outside")),
+                                     what="links handed to the browser")
+        self.assertEqual(sorted(m["uri"] for m in outside),
+                         ["https://example.invalid/new", "https://example.invalid/outside"])
         self.s.screenshot("page_runtime_after_navigation")
 
 

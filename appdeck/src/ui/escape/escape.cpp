@@ -1,0 +1,53 @@
+#include "appdeck/src/ui/escape/escape.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+namespace appdeck::ui::escape {
+
+namespace {
+
+std::atomic<std::uint64_t> hook_counter{0};
+
+}  // namespace
+
+std::string escape_global_name(platform::webui::Scope& cx) {
+    return platform::webui::use_once(cx, [] {
+        return fmt::format("_deckEscape{}", hook_counter.fetch_add(1, std::memory_order_seq_cst));
+    });
+}
+
+std::string escape_script(std::string_view name) {
+    const std::string n = platform::webui::js_literal(std::string(name));
+    return fmt::format(
+        "var name = {0};\n"
+        "if (typeof window[name] === 'function') window.removeEventListener('keydown', window[name]);\n"
+        "window[name] = function (e) {{ if (e.key === 'Escape') send(true); }};\n"
+        "window.addEventListener('keydown', window[name]);\n",
+        n);
+}
+
+platform::runtime::Task<void> watch_escape_key(platform::webui::Page& page, std::string name,
+                                               std::shared_ptr<std::function<void()>> on_close) {
+    platform::webui::Channel channel = page.open(escape_script(name));
+    for (;;) {
+        auto message = co_await channel.recv();
+        if (!message || !message->is_boolean()) co_return;
+        if (*on_close) (*on_close)();
+    }
+}
+
+void use_escape(platform::webui::Scope& cx, std::function<void()> on_close) {
+    std::string name = escape_global_name(cx);
+    // One slot per instance holding the newest handler, so the task never calls a handler
+    // captured by an older render.
+    auto& slot = platform::webui::use_once(cx, [] { return std::make_shared<std::function<void()>>(); });
+    *slot = std::move(on_close);
+    platform::webui::Page* page = &cx.page();
+    platform::webui::use_task(cx, [page, name, handler = slot] { return watch_escape_key(*page, name, handler); });
+}
+
+}  // namespace appdeck::ui::escape

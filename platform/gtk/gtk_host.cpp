@@ -1,0 +1,59 @@
+#include "platform/gtk/gtk_host.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace platform::gtk {
+
+struct GtkHost::Impl {
+    GlibExecutor executor;
+    std::unique_ptr<webui::Session> session;
+    std::unique_ptr<WebWindow> window;
+    std::function<bool(std::string_view)> filter;
+};
+
+GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::make_unique<Impl>()) {
+    Impl* impl = impl_.get();
+    // The session speaks only after the page said it is ready, so the window exists by then.
+    impl->session = std::make_unique<webui::Session>(impl->executor, [impl](std::string message) {
+        if (impl->window) impl->window->send(message);
+    }, std::move(root));
+    impl->window = std::make_unique<WebWindow>(settings, [impl](std::string_view message) {
+        if (impl->filter && impl->filter(message)) return;
+        impl->session->receive(message);
+    });
+    impl->window->on_closed([] { gtk_main_quit(); });
+}
+
+GtkHost::~GtkHost() = default;
+
+webui::Session& GtkHost::session() { return *impl_->session; }
+WebWindow& GtkHost::window() { return *impl_->window; }
+runtime::Executor& GtkHost::executor() { return impl_->executor; }
+
+void GtkHost::set_page_filter(std::function<bool(std::string_view)> filter) { impl_->filter = std::move(filter); }
+
+void GtkHost::run() {
+    impl_->window->show();
+    gtk_main();
+    // The window is gone: that ends the program. Components and their tasks are not torn
+    // down one by one; what they keep is saved as it changes.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(0);
+}
+
+void launch(const WindowSettings& settings, webui::Node root) {
+    if (!init_gtk()) {
+        std::fputs("The window cannot open: no display is available.\n", stderr);
+        std::exit(1);
+    }
+    auto* host = new GtkHost(settings, std::move(root));  // lives until the process ends
+    host->run();
+}
+
+}  // namespace platform::gtk

@@ -1,0 +1,46 @@
+#pragma once
+// The window host: runs a component tree in the GTK window. The session renders and diffs;
+// this carries its messages to the page runtime and the page's messages back, on the GLib
+// main loop.
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/gtk/glib_executor.hpp"
+#include "platform/gtk/web_window.hpp"
+#include "platform/gtk/window_settings.hpp"
+#include "platform/webui/session.hpp"
+
+namespace platform::gtk {
+
+class GtkHost {
+public:
+    // Opens the window (not yet shown) with `root` as its whole content. Needs init_gtk().
+    GtkHost(const WindowSettings& settings, webui::Node root);
+    ~GtkHost();
+    GtkHost(const GtkHost&) = delete;
+    GtkHost& operator=(const GtkHost&) = delete;
+
+    webui::Session& session();
+    WebWindow& window();
+    runtime::Executor& executor();
+
+    // Sees every page message before the session does; returning true keeps it from the
+    // session. For measurements and tests that talk to the page directly.
+    void set_page_filter(std::function<bool(std::string_view)> filter);
+
+    // Shows the window and runs the main loop. Closing the window ends the process with
+    // exit code 0.
+    [[noreturn]] void run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Opens the window with these settings and the root component and runs it until it is
+// closed; the process then ends with exit code 0. Without a display it says so on standard
+// error and ends with exit code 1.
+[[noreturn]] void launch(const WindowSettings& settings, webui::Node root);
+
+}  // namespace platform::gtk
