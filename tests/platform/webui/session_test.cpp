@@ -298,6 +298,12 @@ TEST(Session, StaleValueEditAfterANewerInputKeepsTheNewerText) {
     for (auto& m : host.messages())
         if (m.find(R"("seq":1)") != std::string::npos && m.find(R"("value","A"])") != std::string::npos) saw_stale = true;
     EXPECT_TRUE(saw_stale);
+
+    // During an IME composition the page never sets the value.
+    host.get(".up").composing = true;
+    host.input(".up", "x");  // the host answers "X", which must wait
+    EXPECT_EQ(host.value(".up"), "x");
+    host.get(".up").composing = false;
 }
 
 TEST(Session, BatchesCarryTheLastEventSeq) {
