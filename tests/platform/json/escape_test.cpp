@@ -32,16 +32,17 @@ TEST(JsonPrint, CompactAndPretty) {
 }
 
 TEST(JsonEscape, SpecialBytesAtEveryPositionOfTheWideScan) {
-    // Bytes from 0x80 up are never special; one special byte is placed at each position.
+    // Bytes from 0x80 up are never special; one special byte is placed at each byte position.
     for (char special : {'"', '\\', '\n', '\x1f', '\0'})
         for (std::size_t at = 0; at < 40; ++at) {
-            std::string text;
-            for (std::size_t i = 0; i < 40; ++i) text += i % 3 ? 'a' : '\xE9';
-            text[at] = special;
-            std::string expect = text;
+            std::string prefix;  // `at` bytes of two-byte letters, then a pad byte when odd
+            for (std::size_t i = 0; i < at / 2; ++i) prefix += "\u00e9";
+            if (at % 2) prefix += 'a';
+            const std::string tail = "\u00e9\u20ac\U0001F600 and more letters after";
+            std::string text = prefix + special + tail;
             std::string esc = special == '"' ? "\\\"" : special == '\\' ? "\\\\" : special == '\n' ? "\\n"
                               : special == '\x1f' ? "\\u001f" : "\\u0000";
-            expect.replace(at, 1, esc);
+            std::string expect = prefix + esc + tail;
             EXPECT_EQ(platform::json::quoted(text), "\"" + expect + "\"") << int(special) << " at " << at;
             std::string back;
             auto st = read_document(platform::json::quoted(text), [&](Reader& r) { return r.read_string(back); });
