@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "bench/csv/connections.hpp"
+#include "bench/gen/gen.hpp"
 #include "src/model/cockpit.hpp"
 #include "src/model/csv_import.hpp"
 
@@ -24,20 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t existing_contacts = 5000;
 constexpr std::size_t records = 30000;
+constexpr std::size_t others_per_table = 1000;
 constexpr int runs = 5;
 constexpr double bar = 3.0;
-
-Cockpit cockpit_with_contacts(std::size_t n) {
-    Cockpit c;
-    RowId id = 1;
-    for (std::size_t i = 0; i < 200; ++i) c.goals.push_back(Row{id++, {{"goal", fmt::format("Goal {}", i)}}});
-    for (std::size_t i = 0; i < n; ++i)
-        c.contacts.push_back(Row{id++,
-                                 {{"name", fmt::format("Known Person {}", i)},
-                                  {"stage", i % 3 ? "Lead" : "Contacted"},
-                                  {"about", "Somewhere"}}});
-    return c;
-}
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -71,10 +61,14 @@ int main() {
     const std::filesystem::path dir = work ? work : std::filesystem::temp_directory_path();
     const std::string file = (dir / "Connections.csv").string();
 
-    const Cockpit base = cockpit_with_contacts(existing_contacts);
+    const Cockpit base = corvelo::bench::generate_cockpit(existing_contacts, others_per_table, 1);
     bench_csv::ConnectionsSpec spec;
     spec.records = records;
-    for (const auto& r : base.contacts) spec.known_names.push_back(r.cells.at("name"));
+    for (const auto& r : base.contacts) {
+        auto it = r.cells.find(std::string_view("name"));
+        if (it != r.cells.end() && it->second.find_first_not_of(" ") != std::string::npos)
+            spec.known_names.push_back(it->second);
+    }
     const auto gen = bench_csv::generate_connections(spec);
     {
         std::ofstream out(file, std::ios::binary);

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/unicode.hpp"
+
 #include <random>
+#include <string_view>
 #include <set>
 
 namespace bench_csv {
@@ -51,12 +54,8 @@ Connections generate_connections(const ConnectionsSpec& spec) {
         "https://www.example.com/help/answer/261\"\n"
         "\n"
         "First Name,Last Name,URL,Email Address,Company,Position,Connected On\n";
-    std::set<std::string> names;  // lower-cased names the import has seen so far (ASCII case folding suffices here)
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
+    std::set<std::string> names;  // the names the import has seen so far, in their comparison form
+    auto lower = [](const std::string& s) { return platform::text::to_lower(platform::text::trim(s)); };
     for (const auto& n : spec.known_names) names.insert(lower(n));
     std::vector<std::string> lines;
     lines.reserve(spec.records);

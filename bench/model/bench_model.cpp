@@ -1,6 +1,9 @@
 // Reading and printing a large cockpit (30,000 contacts, 1,000 lines in each other table)
 // against nlohmann's generic parse and dump(2) of the same bytes. A ratio is the baseline's
 // time divided by ours: above 1, ours is faster.
+//
+// The machine is shared, so the four operations run interleaved, round after round, and each
+// figure is its fastest round: both sides meet the same conditions.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,25 +23,20 @@ void keep(const corvelo::model::Cockpit& c) { sink += c.contacts.size(); }
 void keep(const nlohmann::json& j) { sink += j.size(); }
 void keep(const std::string& s) { sink += s.size(); }
 
-// The best time of f(); what f returns is destroyed outside the timed part, for both sides.
+// The time of f(); what f returns is destroyed outside the timed part, for both sides.
 template <class F>
-double best_ms(int runs, F&& f) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        auto a = std::chrono::steady_clock::now();
-        auto result = f();
-        auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-        keep(result);
-        {
-            auto gone = std::move(result);
-        }
-        // Freeing a whole document leaves glibc's fast bins full; the next large request would
-        // sweep them inside the next timed run. Sweep them here, for both sides alike.
-        std::free(std::malloc(4096));
+double time_ms(F&& f) {
+    auto a = std::chrono::steady_clock::now();
+    auto result = f();
+    auto b = std::chrono::steady_clock::now();
+    keep(result);
+    {
+        auto gone = std::move(result);
     }
-    // The fastest run: on a shared machine, the others are slowed by other processes.
-    return *std::min_element(t.begin(), t.end());
+    // Freeing a whole document leaves glibc's fast bins full; the next large request would
+    // sweep them inside the next timed run. Sweep them here, for both sides alike.
+    std::free(std::malloc(4096));
+    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 void line(const char* name, double ours, const char* base_name, double base) {
@@ -50,22 +48,31 @@ void line(const char* name, double ours, const char* base_name, double base) {
 int main() {
     using namespace corvelo;
     const std::string bytes = model::cockpit_to_json(bench::generate_cockpit(30000, 1000, 1));
-    const int runs = 15;
     auto doc = model::cockpit_from_json(bytes);
     if (!doc || model::cockpit_to_json(*doc) != bytes) {
         std::fputs("the generated cockpit does not read back to the same bytes\n", stderr);
         return 1;
     }
-    double read = best_ms(runs, [&] { return model::cockpit_from_json(bytes).value(); });
-    double print = best_ms(runs, [&] { return model::cockpit_to_json(*doc); });
     const nlohmann::json j = nlohmann::json::parse(bytes);
-    double parse = best_ms(runs, [&] { return nlohmann::json::parse(bytes); });
-    double dump = best_ms(runs, [&] { return j.dump(2); });
+
+    double read = 1e18, print = 1e18, parse = 1e18, dump = 1e18, ours = 1e18, theirs = 1e18;
+    for (int round = 0; round < 15; ++round) {
+        double r = time_ms([&] { return model::cockpit_from_json(bytes).value(); });
+        double p = time_ms([&] { return model::cockpit_to_json(*doc); });
+        double q = time_ms([&] { return nlohmann::json::parse(bytes); });
+        double d = time_ms([&] { return j.dump(2); });
+        read = std::min(read, r);
+        print = std::min(print, p);
+        parse = std::min(parse, q);
+        dump = std::min(dump, d);
+        ours = std::min(ours, r + p);
+        theirs = std::min(theirs, q + d);
+    }
 
     fmt::print("cockpit file size: {:.1f} MB\n", static_cast<double>(bytes.size()) / 1e6);
     line("cockpit_from_json", read, "nlohmann json::parse", parse);
     line("cockpit_to_json", print, "nlohmann dump(2)", dump);
-    line("cockpit read + print", read + print, "nlohmann parse + dump(2)", parse + dump);
+    line("cockpit read + print", ours, "nlohmann parse + dump(2)", theirs);
     if (sink == 0) std::puts("");
     return 0;
 }

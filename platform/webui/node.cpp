@@ -22,7 +22,11 @@ Node text(std::string s) {
 
 Node keyed(std::string key, Node n) {
     if (!n.d) n = empty();
-    if (n.d.use_count() > 1) n.d = std::make_shared<detail::NodeData>(*n.d);
+    if (n.d.use_count() > 1) {
+        auto copy = std::make_shared<detail::NodeData>(*n.d);
+        if (copy->kind == detail::NodeKind::Component) copy->keep = n.d;
+        n.d = std::move(copy);
+    }
     n.d->has_key = true;
     n.d->key = std::move(key);
     return n;
@@ -55,13 +59,6 @@ Node make_element(std::string tag, std::string ns, std::initializer_list<Prop> p
         }
     }
     d->children = std::move(children);
-    return Node{std::move(d)};
-}
-
-Node make_component(std::shared_ptr<ComponentDef> def) {
-    auto d = std::make_shared<NodeData>();
-    d->kind = NodeKind::Component;
-    d->comp = std::move(def);
     return Node{std::move(d)};
 }
 

@@ -96,7 +96,8 @@ struct ComponentDef {
     const char* name = "a component";
     virtual ~ComponentDef() = default;
     virtual bool props_equal(const ComponentDef& newer) const = 0;
-    // Copy-assigns the newer props into these (re-pointing callbacks; see Callback).
+    // Copy-assigns the newer props into these (re-pointing callbacks; see Callback). A copy,
+    // not a move: a description may be rendered again (a node kept in a variable).
     virtual void take_props(const ComponentDef& newer) = 0;
     virtual Node render(Scope& cx) const = 0;
 };
@@ -111,7 +112,19 @@ struct NodeData {
     std::vector<std::pair<std::string, PropValue>> props;
     std::vector<std::pair<EventType, Handler>> handlers;
     std::vector<Node> children;
-    std::shared_ptr<ComponentDef> comp;
+    ComponentDef* comp = nullptr;          // a component's def, living in the same allocation
+    std::shared_ptr<const NodeData> keep;  // keeps a shared component def alive in a keyed copy
+};
+
+// A component node and its def in one allocation.
+template <class Def>
+struct ComponentNode final : NodeData {
+    Def def;
+    template <class... A>
+    explicit ComponentNode(A&&... a) : def(std::forward<A>(a)...) {
+        kind = NodeKind::Component;
+        comp = &def;
+    }
 };
 
 }  // namespace detail
@@ -135,6 +148,10 @@ inline Node keyed(const char* key, Node n) { return keyed(std::string(key), std:
 namespace detail {
 inline void add_child(std::vector<Node>& out, Node n) { out.push_back(std::move(n)); }
 inline void add_child(std::vector<Node>& out, std::vector<Node> ns) {
+    if (out.empty()) {
+        out = std::move(ns);  // the common `el({...}, each(...))`: no copy of the list
+        return;
+    }
     for (auto& n : ns) out.push_back(std::move(n));
 }
 Node make_element(std::string tag, std::string ns, std::initializer_list<Prop> props, std::vector<Node> children);
@@ -288,17 +305,16 @@ struct ComponentNoProps final : ComponentDef {
     Node render(Scope& cx) const override { return fn(cx); }
 };
 
-Node make_component(std::shared_ptr<ComponentDef> def);
 }  // namespace detail
 
 // A child component: a function of typed props (compared with ==). Its identity among its
 // siblings is the function plus its position, or its key.
 template <class P>
 Node component(Node (*fn)(Scope&, const P&), P props) {
-    return detail::make_component(std::make_shared<detail::ComponentOf<P>>(fn, std::move(props)));
+    return Node{std::make_shared<detail::ComponentNode<detail::ComponentOf<P>>>(fn, std::move(props))};
 }
 inline Node component(Node (*fn)(Scope&)) {
-    return detail::make_component(std::make_shared<detail::ComponentNoProps>(fn));
+    return Node{std::make_shared<detail::ComponentNode<detail::ComponentNoProps>>(fn)};
 }
 
 // Maps a range to nodes, typically keyed ones.

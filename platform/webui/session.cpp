@@ -18,7 +18,11 @@ namespace detail {
 
 // The mounted form of a node: what the page holds, plus the component instances.
 struct MNode {
-    std::shared_ptr<NodeData> d;  // the description last applied (text, tag, attributes, key)
+    NodeKind k = NodeKind::Empty;
+    bool has_key = false;
+    std::string key;
+    const void* type = nullptr;   // a component's type
+    std::shared_ptr<NodeData> d;  // the description last applied (text, tag, attributes)
     MNode* parent = nullptr;
     Instance* owner = nullptr;    // the instance whose render produced this node
     std::uint32_t index = 0;      // position among the parent's children
@@ -29,7 +33,7 @@ struct MNode {
     std::shared_ptr<ComponentDef> comp;            // a component's type and current props
     std::shared_ptr<Instance> inst;
 
-    NodeKind kind() const { return d->kind; }
+    NodeKind kind() const { return k; }
 };
 
 struct Instance : Observer {
@@ -483,6 +487,7 @@ void Session::mount_root() {
     d->text = "div";
     root_ = std::make_unique<MNode>();
     root_->d = d;
+    root_->k = NodeKind::Element;
     root_->id = 0;
     elements_.assign(1, root_.get());
     if (!root_node_.d) root_node_ = empty();
@@ -601,11 +606,11 @@ void Session::run_effects() {
 
 namespace {
 
-bool compatible(const NodeData& a, const NodeData& b) {
-    if (a.kind != b.kind) return false;
-    switch (a.kind) {
-        case NodeKind::Element: return a.text == b.text && a.ns == b.ns;
-        case NodeKind::Component: return a.comp->type == b.comp->type;
+bool compatible(const MNode& a, const NodeData& b) {
+    if (a.k != b.kind) return false;
+    switch (a.k) {
+        case NodeKind::Element: return a.d->text == b.text && a.d->ns == b.ns;
+        case NodeKind::Component: return a.type == b.comp->type;
         default: return true;
     }
 }
@@ -695,6 +700,9 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
     m->parent = parent;
     m->owner = owner;
     const NodeData& d = *m->d;
+    m->k = d.kind;
+    m->has_key = d.has_key;
+    if (d.has_key) m->key = d.key;
     switch (d.kind) {
         case NodeKind::Empty: break;
         case NodeKind::Text:
@@ -727,7 +735,8 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
             }
             break;
         case NodeKind::Component: {
-            m->comp = d.comp;
+            m->comp = std::shared_ptr<detail::ComponentDef>(m->d, d.comp);
+            m->type = d.comp->type;
             auto inst = std::make_shared<detail::Instance>();
             inst->session = this;
             inst->parent = owner;
@@ -857,21 +866,21 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
             break;
         }
 
-    auto same = [](const NodeData& o, const NodeData& n) {
+    auto same = [](const MNode& o, const NodeData& n) {
         return o.has_key == n.has_key && (!o.has_key || o.key == n.key) && compatible(o, n);
     };
     std::size_t uo = 0, un = 0;
-    for (auto& o : old) uo += !o->d->has_key;
+    for (auto& o : old) uo += !o->has_key;
     for (auto& n : *news) un += !n.d->has_key;
     // Unkeyed children are identified by their rank among the unkeyed siblings; counted from the
     // end, the ranks agree only when both lists have as many.
     const bool unkeyed_aligned = uo == un;
 
     std::size_t s = 0;
-    while (s < no && s < nn && same(*old[s]->d, *(*news)[s].d)) ++s;
+    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
     std::size_t eo = no, en = nn;
-    while (eo > s && en > s && same(*old[eo - 1]->d, *(*news)[en - 1].d) &&
-           (old[eo - 1]->d->has_key || unkeyed_aligned)) {
+    while (eo > s && en > s && same(*old[eo - 1], *(*news)[en - 1].d) &&
+           (old[eo - 1]->has_key || unkeyed_aligned)) {
         --eo;
         --en;
     }
@@ -882,7 +891,7 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
         std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
         std::vector<std::size_t> unkeyed_old;
         for (std::size_t i = s; i < eo; ++i) {
-            if (old[i]->d->has_key) by_key[old[i]->d->key].push_back(i);
+            if (old[i]->has_key) by_key[old[i]->key].push_back(i);
             else unkeyed_old.push_back(i);
         }
         std::size_t uj = 0;
@@ -893,14 +902,14 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
                 if (it == by_key.end()) continue;
                 // Duplicate keys pair up in order.
                 for (auto i : it->second)
-                    if (!used[i] && compatible(*old[i]->d, nd)) {
+                    if (!used[i] && compatible(*old[i], nd)) {
                         src[k - s] = long(i);
                         used[i] = 1;
                         break;
                     }
             } else if (uj < unkeyed_old.size()) {
                 std::size_t i = unkeyed_old[uj++];
-                if (compatible(*old[i]->d, nd)) {
+                if (compatible(*old[i], nd)) {
                     src[k - s] = long(i);
                     used[i] = 1;
                 }

@@ -85,15 +85,16 @@ private:
     std::unordered_map<std::string, RowId> by_name_;
 };
 
-struct Choice {
+// The text read with one delimiter, as far as the heading search looks.
+struct Reading {
     std::vector<platform::csv::Record> records;  // the first twenty, enough to pick the heading
     HeadingChoice heading;
     std::size_t score = 0;
     char delimiter = ',';
 };
 
-Choice read_with(std::string_view text, TableKind table, char delimiter) {
-    Choice c;
+Reading read_with(std::string_view text, TableKind table, char delimiter) {
+    Reading c;
     c.delimiter = delimiter;
     c.records = platform::csv::read_records(text, delimiter, heading_search_records);
     c.heading = pick_header_record(table, c.records);
@@ -102,9 +103,9 @@ Choice read_with(std::string_view text, TableKind table, char delimiter) {
 }
 
 // The other delimiters replace the comma reading when they name at least as many columns.
-Choice try_other_delimiters(std::string_view text, TableKind table, Choice best) {
+Reading try_other_delimiters(std::string_view text, TableKind table, Reading best) {
     for (char d : {';', '\t'}) {
-        Choice other = read_with(text, table, d);
+        Reading other = read_with(text, table, d);
         if (other.score >= best.score) best = std::move(other);
     }
     return best;
@@ -290,7 +291,7 @@ ImportOutcome import_rows_from_csv(Cockpit& cockpit, TableKind table, std::strin
                                    std::chrono::year_month_day today) {
     while (text.starts_with(bom)) text.remove_prefix(bom.size());
 
-    const Choice chosen = try_other_delimiters(text, table, read_with(text, table, ','));
+    const Reading chosen = try_other_delimiters(text, table, read_with(text, table, ','));
     if (chosen.heading.matches.empty()) {
         const auto cols = columns(table);
         std::string first;

@@ -13,19 +13,20 @@ using platform::json::Status;
 
 namespace {
 
-// Written through a raw pointer into a buffer that grows ahead of each line by a bound of
-// what the line can take (a byte escapes to at most six), so no single write checks space.
+// Written through a raw pointer into a buffer that grows ahead of each piece by a bound of
+// what the piece can take (a byte escapes to at most six), so no single write checks space.
 class Out {
 public:
     Out() {
-        buf_.resize(1 << 16);
+        buf_.resize_and_overwrite(1 << 16, [](char*, std::size_t size) { return size; });
         p_ = buf_.data();
     }
     // Room for at least n more bytes at p.
     void reserve(std::size_t n) {
         std::size_t at = static_cast<std::size_t>(p_ - buf_.data());
         if (at + n > buf_.size()) {
-            buf_.resize(std::max(buf_.size() * 2, at + n));
+            // Grown without filling: every byte up to the final size is written before it is read.
+            buf_.resize_and_overwrite(std::max(buf_.size() * 2, at + n), [](char*, std::size_t size) { return size; });
         }
         p_ = buf_.data() + at;
     }
@@ -67,9 +68,7 @@ void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& r
     out.raw("[\n");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
-        std::size_t bound = 96;
-        for (const auto& [k, v] : r.cells) bound += quoted_bound(k.size()) + quoted_bound(v.size()) + 12;
-        out.reserve(bound);
+        out.reserve(96);
         out.spaces(4);
         out.raw("{\n");
         key(out, 6, "id");
@@ -82,6 +81,7 @@ void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& r
             out.raw("{\n");
             std::size_t left = r.cells.size();
             for (const auto& [k, v] : r.cells) {
+                out.reserve(quoted_bound(k.size()) + quoted_bound(v.size()) + 24);
                 key(out, 8, k);
                 out.str(v);
                 out.raw(--left ? ",\n" : "\n");
@@ -141,21 +141,18 @@ void serialize_post_log(std::string& out, const PostLog& posts) {
     out += std::move(o).take();
 }
 
-// The printed size when no text needs an escape: one allocation for the usual document.
-std::size_t plain_size(const Cockpit& c) {
-    std::size_t n = 256 + c.posts.since.size();
-    for (TableKind t : ALL_TABLES)
-        for (const auto& r : c.table(t)) {
-            n += 64;
-            for (const auto& [k, v] : r.cells) n += k.size() + v.size() + 16;
-        }
-    for (const auto& id : c.posts.logged) n += id.size() + 10;
-    return n;
+// A first guess of the printed size from the number of lines alone (a walk over every cell
+// would cost as much as printing it); the buffer grows when the guess falls short, and the
+// untouched rest of a large guess is never paged in.
+std::size_t size_guess(const Cockpit& c) {
+    std::size_t rows = 0;
+    for (TableKind t : ALL_TABLES) rows += c.table(t).size();
+    return 4096 + rows * 512 + c.posts.logged.size() * 64;
 }
 
 std::string cockpit_to_json(const Cockpit& c) {
     Out out;
-    out.reserve(plain_size(c));
+    out.reserve(size_guess(c));
     out.raw("{\n");
     bool posts = has_posts(c.posts);
     for (TableKind t : ALL_TABLES) {

@@ -123,6 +123,15 @@ fs::path data_folder() {
 
 fs::path cockpit_path() { return data_folder() / FILE_NAME; }
 
+namespace {
+// Remembers bytes already printed from the document (the printer gives the same bytes again).
+void remember_bytes(std::string bytes) {
+    auto& v = last_saved();
+    std::lock_guard guard(v.lock);
+    if (!v.poisoned) v.bytes = std::move(bytes);
+}
+}  // namespace
+
 void remember_saved_bytes(const Cockpit& c) {
     auto& v = last_saved();
     std::lock_guard guard(v.lock);
@@ -175,7 +184,7 @@ void save_cockpit(const Cockpit& c) {
         ::unlink(tmp.c_str());
         return;
     }
-    remember_saved_bytes(c);
+    remember_bytes(std::move(bytes));
 }
 
 std::optional<Cockpit> reload_if_changed() {

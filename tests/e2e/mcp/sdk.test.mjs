@@ -147,8 +147,9 @@ test("every tool: its main path and an error, and a failing call writes nothing"
     fails(await call(client, "update_line", { table: "goals", id: goal.id, cells: { status: "" } }),
           "status is one of To do, In progress, Done, Blocked");
     fails(await call(client, "overview ", {}), "no tool overview ");
-    fails(await call(client, "follow_ups", { days: 1e15 }), /./);
-    fails(await call(client, "set_follow_up", { table: "actions", id: act.id, in_days: 9007199254740991 }), /./);
+    fails(await call(client, "follow_ups", { days: 1000000000000000 }), /^days 1000000000000000 reaches past/);
+    fails(await call(client, "set_follow_up", { table: "actions", id: act.id, in_days: -9007199254740991 }),
+          /^in_days -9007199254740991 reaches outside/);
     assert.deepEqual(readFileSync(home.cockpit), bytes);
     await client.ping();
   }));

@@ -199,3 +199,23 @@ TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
     EXPECT_TRUE(last == a || last == b);
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
 }
+
+TEST_F(Storage, FailedSavesLeaveNoTemporaryFileAndRememberNothing) {
+    // The rename cannot replace a folder standing where the file should be.
+    fs::create_directories(file / "inside");
+    save_cockpit(doc("lost"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+    EXPECT_TRUE(fs::is_directory(file));
+    fs::remove_all(file);
+
+    // A file standing where the folder should be: nothing can be written.
+    fs::remove_all(folder);
+    testsupport::write_file(folder, "not a folder");
+    save_cockpit(doc("lost"));
+    EXPECT_EQ(testsupport::read_file(folder), "not a folder");
+    fs::remove(folder);
+
+    // Nothing was remembered: the same document written by someone else is adopted.
+    testsupport::write_file(file, cockpit_to_json(doc("lost")));
+    EXPECT_EQ(reload_if_changed(), doc("lost"));
+}

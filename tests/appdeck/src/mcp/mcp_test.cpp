@@ -176,11 +176,11 @@ LoopRun run_loop(const std::string& input) {
 TEST(ServeLines, FramesLines) {
     auto r = run_loop("{\"id\":1,\"method\":\"ping\"}\r\n\n  \n"
                       "{\"method\":\"tools/call\",\"params\":{\"name\":\"silent\"}}\n"
-                      "{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"x\"}}\n"
+                      "{\"id\":2.50,\"method\":\"tools/call\",\"params\":{\"name\":\"x\"}}\n"
                       "{\"id\":3,\"method\":\"ping\"}\r");
     EXPECT_EQ(r.out,
               "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
-              "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"{\\\"ran\\\":\\\"x\\\"}\","
+              "{\"id\":2.50,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"{\\\"ran\\\":\\\"x\\\"}\","
               "\"type\":\"text\"}],\"isError\":false}}\n"
               // a last line without "\n" keeps its "\r", which is white space after the value
               "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
