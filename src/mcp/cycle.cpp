@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
 
 namespace corvelo::mcp {
@@ -26,11 +27,54 @@ namespace {
 
 // The document of cockpit.json with the exact bytes it was read from (or written as), so
 // that an unchanged file costs a read and a comparison instead of a parse.
+// Where each line's object stands in a printed document: from its "    {" to its "    }".
+using Span = std::pair<std::size_t, std::size_t>;
+using LineSpans = std::array<std::vector<Span>, 5>;
+
 struct LoadedFile {
-    std::string bytes;                   // empty: not on disk (the sample week)
-    std::optional<std::string> printed;  // the document's printed form, once known
+    std::string bytes;  // empty: not on disk (the sample week)
+    // The document's printed form, once known; empty when it is `bytes` itself.
+    std::optional<std::string> printed;
+    const std::string& printed_form() const { return printed->empty() ? bytes : *printed; }
+    std::optional<LineSpans> spans;  // of the printed form, once worked out
     Cockpit document;
 };
+
+// The printer puts every member and element on a line of its own and never writes a raw line
+// feed inside a text, so a line's object is exactly the lines from "    {" to "    }" or
+// "    }," under its table's member.
+std::optional<LineSpans> find_line_spans(std::string_view text, const Cockpit& doc) {
+    LineSpans spans;
+    int table = -1;
+    std::size_t open = std::string_view::npos;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        if (line.size() > 3 && line.substr(0, 3) == "  \"") {
+            ++table;
+            if (table >= 5) break;
+        } else if (table >= 0 && line == "    {") {
+            open = at;
+        } else if (table >= 0 && (line == "    }" || line == "    },") && open != std::string_view::npos) {
+            spans[static_cast<std::size_t>(table)].emplace_back(open, at + 5);
+            open = std::string_view::npos;
+        }
+        at = end + 1;
+    }
+    for (TableKind t : ALL_TABLES)
+        if (spans[table_index(t)].size() != doc.table(t).size()) return std::nullopt;
+    return spans;
+}
+
+// One line's object exactly as the document printer writes it inside its table.
+std::string printed_line(TableKind table, const Row& row) {
+    std::string entry;
+    serialize_table_entry(entry, table_key(table), std::vector<Row>{row});
+    const std::size_t from = entry.find("[\n") + 2;
+    const std::size_t to = entry.rfind("\n  ]");
+    return entry.substr(from, to - from);
+}
 
 std::optional<LoadedFile>& last_file() {
     static std::optional<LoadedFile> last;
@@ -195,6 +239,50 @@ private:
     std::array<std::vector<std::pair<std::string, std::vector<std::optional<std::string>>>>, 5> media_;
 };
 
+// update_line and set_follow_up outside the actions run no cell rule: they change one line
+// of their table, the first with the answered id. When the post sync changed nothing either,
+// only that line's object is printed again and put in place of the old one in the printed
+// document. None: this call is not such a call. Otherwise whether the save went well.
+std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded, const std::string& path,
+                                                              std::string_view name, const json& arguments,
+                                                              const json& answer, const SyncMark& mark) {
+    if (name != "update_line" && name != "set_follow_up") return std::nullopt;
+    const auto table = parse_table_arg(arguments);
+    if (!table || *table == TableKind::Actions || !answer.contains("id") || !answer["id"].is_number_unsigned())
+        return std::nullopt;
+    const Cockpit& doc = loaded.document;
+    if (!mark.unchanged(doc)) return std::nullopt;
+    const RowId id = answer["id"].get<RowId>();
+    const auto& rows = doc.table(*table);
+    std::size_t pos = 0;
+    while (pos < rows.size() && rows[pos].id != id) ++pos;
+    if (pos == rows.size()) return std::nullopt;
+    if (!loaded.spans) loaded.spans = find_line_spans(loaded.printed_form(), doc);
+    if (!loaded.spans) return std::nullopt;
+
+    auto& spans = (*loaded.spans)[table_index(*table)];
+    const auto [from, to] = spans[pos];
+    const std::string line = printed_line(*table, rows[pos]);
+    const std::string& old = loaded.printed_form();
+    if (std::string_view(old).substr(from, to - from) == line) return std::expected<void, std::string>{};
+    std::string bytes;
+    bytes.reserve(old.size() - (to - from) + line.size());
+    bytes.append(old, 0, from).append(line).append(old, to, std::string::npos);
+    if (auto written = write_document(bytes, path); !written) return std::unexpected(written.error());
+    loaded.bytes = std::move(bytes);
+    loaded.printed = std::string();
+    // Everything after the line moved by the difference in length.
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(line.size()) - static_cast<std::ptrdiff_t>(to - from);
+    spans[pos].second = from + line.size();
+    for (auto& table_spans : *loaded.spans)
+        for (auto& span : table_spans)
+            if (span.first > from) {
+                span.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.first) + delta);
+                span.second = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.second) + delta);
+            }
+    return std::expected<void, std::string>{};
+}
+
 // Runs one call on the loaded document in place; no whole copy is taken. What the post sync
 // changed is put back when the call ends without saving; a changing tool checks all its
 // arguments before its first change, so a failing one has changed nothing; and whether a
@@ -205,7 +293,10 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
                     Day today, bool& spoilt) {
     Cockpit& doc = loaded.document;
     const bool changing = is_changing_tool(name);
-    if (changing && !loaded.printed) loaded.printed = cockpit_to_json(doc);
+    if (changing && !loaded.printed) {
+        std::string p = cockpit_to_json(doc);
+        loaded.printed = p == loaded.bytes ? std::string() : std::move(p);
+    }
     SyncMark mark(doc);
     refresh_media_cache();
     sync_media_posts(doc, media_cache_snapshot(), today);
@@ -215,15 +306,23 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
         return result;
     }
     if (!changing && mark.unchanged(doc)) return result;
+    if (auto quick = save_one_line(loaded, path, name, arguments, *result, mark)) {
+        if (!*quick) {
+            spoilt = true;
+            return std::unexpected(quick->error());
+        }
+        return result;
+    }
     std::string bytes = cockpit_to_json(doc);
-    if (changing && bytes == *loaded.printed) return result;
+    if (changing && bytes == loaded.printed_form()) return result;
     if (auto written = write_document(bytes, path); !written) {
         if (changing) spoilt = true;
         else mark.restore(doc);
         return std::unexpected(written.error());
     }
-    loaded.bytes = bytes;
-    loaded.printed = std::move(bytes);
+    loaded.bytes = std::move(bytes);
+    loaded.printed = std::string();
+    loaded.spans.reset();
     return result;
 }
 
@@ -253,7 +352,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         last.reset();
     } else if (file.state == ReadState::Read) {
         last.reset();
-        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, std::move(*doc)};
+        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, std::nullopt, std::move(*doc)};
         else unparsable = std::move(doc.error());
     }
 

@@ -107,6 +107,47 @@ TEST_F(Cycle, AHandWrittenLayoutIsKeptUntilSomethingChanges) {
     EXPECT_EQ(testsupport::read_file(file()), corvelo::model::cockpit_to_json(expected));
 }
 
+TEST_F(Cycle, EditsOfOneLineLeaveTheFileInPrintedForm) {
+    // Each edit replaces one line in the file; the file must stay exactly what the printer
+    // writes for its document, whichever line, table position or text (escapes, growth).
+    Cockpit start = synced_small();
+    start.questions.clear();  // a table that gets its only line below
+    write_document(start);
+    struct Edit {
+        std::string tool;
+        json args;
+    };
+    const std::vector<Edit> edits = {
+        {"update_line", {{"table", "contacts"}, {"id", 1}, {"cells", {{"notes", "a \"quoted\"\nline\t\u001b"}}}}},
+        {"update_line", {{"table", "contacts"}, {"id", 8}, {"cells", {{"name", "Éva"}, {"email", "e@x.org"}}}}},
+        {"update_line", {{"table", "contacts"}, {"id", 2}, {"cells", {{"about", ""}}}}},
+        {"set_follow_up", {{"table", "contacts"}, {"name", "Bo Chen"}, {"in_days", 4}, {"what", "Ring"}}},
+        {"update_line", {{"table", "goals"}, {"id", 12}, {"cells", {{"comment", std::string(3000, 'x')}}}}},
+        {"update_line", {{"table", "goals"}, {"id", 10}, {"cells", {{"comment", "short"}}}}},
+        {"update_line", {{"table", "signals"}, {"id", 30}, {"cells", {{"meaning", "more"}}}}},
+        {"add_line", {{"table", "questions"}, {"cells", {{"question", "Why?"}}}}},
+        {"update_line", {{"table", "questions"}, {"id", 31}, {"cells", {{"status", "clarified"}}}}},
+        {"update_line", {{"table", "goals"}, {"id", 12}, {"cells", {{"comment", ""}}}}},
+        {"update_line", {{"table", "contacts"}, {"id", 1}, {"cells", {{"notes", "x"}}}}},
+        {"set_follow_up", {{"table", "contacts"}, {"id", 7}, {"done", true}}},
+        {"update_line", {{"table", "contacts"}, {"id", 7}, {"cells", {{"stage", "client"}}}}},
+    };
+    Cockpit expected = start;
+    for (const auto& e : edits) {
+        ASSERT_EQ(call(e.tool, e.args).substr(0, 1), "{") << e.args.dump();
+        ASSERT_EQ(corvelo::mcp::call_cockpit_tool(expected, e.tool, e.args, WEDNESDAY).has_value(), true);
+        const std::string bytes = testsupport::read_file(file());
+        ASSERT_EQ(bytes, corvelo::model::cockpit_to_json(expected)) << e.args.dump();
+    }
+    // Another process's write in between is taken as it is, and edits go on from it.
+    expected.contacts[0].cells["name"] = "Ann Other";
+    write_document(expected);
+    const json edit{{"table", "contacts"}, {"id", 2}, {"cells", {{"next", "Lunch"}}}};
+    ASSERT_EQ(call("update_line", edit).substr(0, 1), "{");
+    ASSERT_TRUE(corvelo::mcp::call_cockpit_tool(expected, "update_line", edit, WEDNESDAY));
+    EXPECT_EQ(testsupport::read_file(file()), corvelo::model::cockpit_to_json(expected));
+}
+
 TEST_F(Cycle, EveryCallSeesTheFileAsItIsOnDisk) {
     write_document(synced_small());
     EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", 2}}))["name"], "Bo Chen");
