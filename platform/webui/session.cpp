@@ -1,6 +1,7 @@
 #include "platform/webui/session.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -339,10 +340,10 @@ void Session::begin_edit() {
 void Session::edit_el(std::uint64_t id, const std::string& tag, const std::string& ns) {
     begin_edit();
     if (ns.empty()) {
-        edits_ += fmt::format("[\"el\",{},", id);
+        fmt::format_to(std::back_inserter(edits_), "[\"el\",{},", id);
         append_json_string(edits_, tag);
     } else {
-        edits_ += fmt::format("[\"ns\",{},", id);
+        fmt::format_to(std::back_inserter(edits_), "[\"ns\",{},", id);
         append_json_string(edits_, tag);
         edits_ += ',';
         append_json_string(edits_, ns);
@@ -351,19 +352,19 @@ void Session::edit_el(std::uint64_t id, const std::string& tag, const std::strin
 }
 void Session::edit_tx(std::uint64_t id, const std::string& text) {
     begin_edit();
-    edits_ += fmt::format("[\"tx\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"tx\",{},", id);
     append_json_string(edits_, text);
     edits_ += ']';
 }
 void Session::edit_st(std::uint64_t id, const std::string& text) {
     begin_edit();
-    edits_ += fmt::format("[\"st\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"st\",{},", id);
     append_json_string(edits_, text);
     edits_ += ']';
 }
 void Session::edit_at(std::uint64_t id, const std::string& name, const std::string& value) {
     begin_edit();
-    edits_ += fmt::format("[\"at\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"at\",{},", id);
     append_json_string(edits_, name);
     edits_ += ',';
     append_json_string(edits_, value);
@@ -371,13 +372,13 @@ void Session::edit_at(std::uint64_t id, const std::string& name, const std::stri
 }
 void Session::edit_ra(std::uint64_t id, const std::string& name) {
     begin_edit();
-    edits_ += fmt::format("[\"ra\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"ra\",{},", id);
     append_json_string(edits_, name);
     edits_ += ']';
 }
 void Session::edit_pr(std::uint64_t id, const std::string& name, const PropValue& v) {
     begin_edit();
-    edits_ += fmt::format("[\"pr\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"pr\",{},", id);
     append_json_string(edits_, name);
     edits_ += ',';
     if (auto* b = std::get_if<bool>(&v)) edits_ += *b ? "true" : "false";
@@ -386,11 +387,11 @@ void Session::edit_pr(std::uint64_t id, const std::string& name, const PropValue
 }
 void Session::edit_in(std::uint64_t parent, std::uint64_t id, std::uint64_t before) {
     begin_edit();
-    edits_ += fmt::format("[\"in\",{},{},{}]", parent, id, before);
+    fmt::format_to(std::back_inserter(edits_), "[\"in\",{},{},{}]", parent, id, before);
 }
 void Session::edit_rm(std::uint64_t id) {
     begin_edit();
-    edits_ += fmt::format("[\"rm\",{}]", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"rm\",{}]", id);
 }
 
 void Session::emit_batch() { send_batch(false); }
@@ -924,24 +925,38 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     std::vector<char> stay = longest_increasing(src);
 
     std::vector<std::unique_ptr<MNode>> next(nn);
+    // The page node the child at k goes before: the first page node right of it, or the list's
+    // own anchor. Worked out only when needed (skipped children never need it), remembering how
+    // far the scan got, so the whole pass stays linear.
+    std::size_t scanned = nn;  // next[scanned..] have been looked at
+    std::uint64_t found = anchor;
+    auto anchor_at = [&](std::size_t k) {
+        while (scanned > k + 1) {
+            --scanned;
+            if (auto d = first_dom(*next[scanned])) found = d;
+        }
+        return found;
+    };
+    auto skip = [](MNode& o, const Node& n) {
+        // An unchanged, clean component: take its newest props and leave it alone.
+        if (o.k != NodeKind::Component || o.inst->dirty || !o.comp->props_equal(*n.d->comp)) return false;
+        o.comp->take_props(*n.d->comp);
+        return true;
+    };
     for (std::size_t k = nn; k-- > 0;) {
         const Node& n = (*news)[k];
         std::unique_ptr<MNode> node;
-        if (k >= en) {
-            node = std::move(old[eo + (k - en)]);
-            patch(*node, n, parent_dom, anchor);
-        } else if (k < s) {
-            node = std::move(old[k]);
-            patch(*node, n, parent_dom, anchor);
+        if (k >= en || k < s) {
+            node = std::move(old[k >= en ? eo + (k - en) : k]);
+            if (!skip(*node, n)) patch(*node, n, parent_dom, anchor_at(k));
         } else if (long i = src[k - s]; i >= 0) {
             node = std::move(old[std::size_t(i)]);
-            patch(*node, n, parent_dom, anchor);
-            if (!stay[k - s]) insert_dom(*node, parent_dom, anchor);
+            if (!skip(*node, n)) patch(*node, n, parent_dom, anchor_at(k));
+            if (!stay[k - s]) insert_dom(*node, parent_dom, anchor_at(k));
         } else {
             node = mount(n, owner, &m);
-            insert_dom(*node, parent_dom, anchor);
+            insert_dom(*node, parent_dom, anchor_at(k));
         }
-        if (auto d = first_dom(*node)) anchor = d;
         next[k] = std::move(node);
     }
     for (std::size_t k = 0; k < nn; ++k) {

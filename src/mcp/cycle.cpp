@@ -316,8 +316,13 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
     std::string bytes = cockpit_to_json(doc);
     if (changing && bytes == loaded.printed_form()) return result;
     if (auto written = write_document(bytes, path); !written) {
-        if (changing) spoilt = true;
-        else mark.restore(doc);
+        // Only what the post sync found was not kept, and it is found again next time: the
+        // reading tool's answer stands. A change the assistant asked for must not look kept.
+        if (!changing) {
+            mark.restore(doc);
+            return result;
+        }
+        spoilt = true;
         return std::unexpected(written.error());
     }
     loaded.bytes = std::move(bytes);

@@ -145,3 +145,32 @@ test("an input that cannot be read ends the server with code 1 and no output", a
     home.remove();
   }
 });
+
+test("the server runs on one thread and maps no window or image library, after a tool call too", async () => {
+  const { spawn } = await import("node:child_process");
+  const { readFileSync } = await import("node:fs");
+  const home = tempHome();
+  const child = spawn(process.env.CORVELO_BIN, ["mcp"], { env: home.env, stdio: ["pipe", "pipe", "pipe"] });
+  try {
+    let out = "";
+    const replyCount = (n) => new Promise((res) => {
+      const check = () => { if (out.split("\n").length > n) { child.stdout.off("data", onData); res(); } };
+      const onData = (d) => { out += d; check(); };
+      child.stdout.on("data", onData);
+      check();
+    });
+    child.stdin.write(`${ping(1)}\n{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"overview","arguments":{}}}\n`);
+    await replyCount(2);
+    const status = readFileSync(`/proc/${child.pid}/status`, "utf8");
+    assert.match(status, /^Threads:\s+1$/m);
+    const maps = readFileSync(`/proc/${child.pid}/maps`, "utf8");
+    for (const lib of ["libgtk", "libwebkit", "libgdk_pixbuf", "libpixman", "libcurl", "libglib"]) {
+      assert.ok(!maps.includes(lib), `${lib} is mapped`);
+    }
+    child.stdin.end();
+    assert.equal(await new Promise((res) => child.on("close", res)), 0);
+  } finally {
+    child.kill();
+    home.remove();
+  }
+});

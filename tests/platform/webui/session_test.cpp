@@ -298,6 +298,12 @@ TEST(Session, StaleValueEditAfterANewerInputKeepsTheNewerText) {
     for (auto& m : host.messages())
         if (m.find(R"("seq":1)") != std::string::npos && m.find(R"("value","A"])") != std::string::npos) saw_stale = true;
     EXPECT_TRUE(saw_stale);
+
+    // During an IME composition the page never sets the value.
+    host.get(".up").composing = true;
+    host.input(".up", "x");  // the host answers "X", which must wait
+    EXPECT_EQ(host.value(".up"), "x");
+    host.get(".up").composing = false;
 }
 
 TEST(Session, BatchesCarryTheLastEventSeq) {
@@ -464,4 +470,35 @@ TEST(Session, ReloadSendsTheWholeTreeAgainAndKeepsState) {
 TEST(JsLiteral, DataGoesInAsJson) {
     EXPECT_EQ(js_literal("a\"b</script>\u2028"), R"("a\"b</script>\u2028")");
     EXPECT_EQ(js_literal(nlohmann::json{{"k", 1}}), R"({"k":1})");
+}
+
+namespace {
+
+struct Reopen {
+    Signal<bool> show;
+    Signal<int> value;
+};
+
+Node Shown(Scope& cx) { return span({cls("shown")}, text(std::to_string(use_context<Reopen>(cx).value.read()))); }
+
+Node Opener(Scope& cx) {
+    auto& s = use_context<Reopen>(cx);
+    return div(s.show.read() ? component(Shown) : empty());
+}
+
+}  // namespace
+
+TEST(Session, AReopenedComponentIsSubscribedAgain) {
+    // Closing and opening a panel makes a new instance, often where the old one lived in memory.
+    Reopen s{Signal<bool>(true), Signal<int>(1)};
+    TestHost host(component(Opener), [&](Session& ss) { ss.provide_root(s); });
+    for (int i = 2; i < 6; ++i) {
+        s.show.set(false);
+        host.settle();
+        s.show.set(true);
+        host.settle();
+        s.value.set(i);
+        host.settle();
+        EXPECT_EQ(host.text(".shown"), std::to_string(i));
+    }
 }

@@ -198,6 +198,16 @@ TEST_F(Cycle, AFailedSaveIsAnErrorAndLeavesTheFile) {
     EXPECT_EQ(json::parse(call("list_lines", json{{"table", "goals"}}))["matching"], 3);
 }
 
+TEST_F(Cycle, ADataFolderThatCannotBeMadeFailsOnlyTheChanges) {
+    testsupport::write_file(home.path() / "corvelo", "a file where the folder should be");
+    // A reading tool still answers: only the post sync's start day was not kept.
+    EXPECT_EQ(json::parse(call("overview", nullptr))["today"], "2025-03-05");
+    const std::string answer = call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "New"}}}});
+    EXPECT_EQ(answer.rfind("Couldn't save " + file().string() + ": ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("(os error "), std::string::npos) << answer;
+    EXPECT_EQ(testsupport::read_file(home.path() / "corvelo"), "a file where the folder should be");
+}
+
 TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {
     json o = json::parse(call("overview", nullptr));
     EXPECT_GT(o["tables"][4]["lines"].get<int>(), 0);
