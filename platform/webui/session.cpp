@@ -21,6 +21,7 @@ namespace detail {
 struct MNode {
     NodeKind k = NodeKind::Empty;
     bool has_key = false;
+    bool dirty = false;           // a component's instance.dirty, kept here to spare a memory load
     std::string key;
     const void* type = nullptr;   // a component's type
     std::shared_ptr<NodeData> d;  // the description last applied (text, tag, attributes)
@@ -49,6 +50,7 @@ struct Instance : Observer {
     void mark_dirty() override {
         if (dirty || !alive) return;
         dirty = true;
+        if (node) node->dirty = true;
         session->dirty_.push_back(std::static_pointer_cast<Instance>(shared_from_this()));
         session->schedule();
     }
@@ -754,6 +756,7 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
 Node Session::call_render(MNode& m) {
     detail::Instance& inst = *m.inst;
     inst.dirty = false;
+    m.dirty = false;
     ++renders_;
     detail::ObserverRun run(&inst);
     Scope cx(this, &inst);
@@ -870,6 +873,31 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     auto same = [](const MNode& o, const NodeData& n) {
         return o.has_key == n.has_key && (!o.has_key || o.key == n.key) && compatible(o, n);
     };
+    std::size_t s = 0;
+    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
+
+    // Same children in the same order (the usual case): patch in place.
+    std::size_t scanned = nn;  // children from `scanned` on have been looked at for a page node
+    std::uint64_t found = anchor;
+    auto skip = [](MNode& o, const Node& n) {
+        // An unchanged, clean component: take its newest props and leave it alone.
+        if (o.k != NodeKind::Component || o.dirty || !o.comp->props_equal(*n.d->comp)) return false;
+        o.comp->take_props(*n.d->comp);
+        return true;
+    };
+    if (s == no && s == nn) {
+        // The page node a child goes before: the first one right of it, or the list's anchor.
+        // Worked out only when needed (skipped children never need it) and never scanned twice.
+        auto anchor_in_place = [&](std::size_t k) {
+            while (scanned > k + 1)
+                if (auto d = first_dom(*old[--scanned])) found = d;
+            return found;
+        };
+        for (std::size_t k = nn; k-- > 0;)
+            if (!skip(*old[k], (*news)[k])) patch(*old[k], (*news)[k], parent_dom, anchor_in_place(k));
+        return;
+    }
+
     std::size_t uo = 0, un = 0;
     for (auto& o : old) uo += !o->has_key;
     for (auto& n : *news) un += !n.d->has_key;
@@ -877,8 +905,6 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     // end, the ranks agree only when both lists have as many.
     const bool unkeyed_aligned = uo == un;
 
-    std::size_t s = 0;
-    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
     std::size_t eo = no, en = nn;
     while (eo > s && en > s && same(*old[eo - 1], *(*news)[en - 1].d) &&
            (old[eo - 1]->has_key || unkeyed_aligned)) {
@@ -887,8 +913,8 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     }
 
     std::vector<long> src(en - s, -1);
-    std::vector<char> used(no, 0);
     if (en > s || eo > s) {
+        std::vector<char> used(no, 0);
         std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
         std::vector<std::size_t> unkeyed_old;
         for (std::size_t i = s; i < eo; ++i) {
@@ -925,23 +951,12 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     std::vector<char> stay = longest_increasing(src);
 
     std::vector<std::unique_ptr<MNode>> next(nn);
-    // The page node the child at k goes before: the first page node right of it, or the list's
-    // own anchor. Worked out only when needed (skipped children never need it), remembering how
-    // far the scan got, so the whole pass stays linear.
-    std::size_t scanned = nn;  // next[scanned..] have been looked at
-    std::uint64_t found = anchor;
     auto anchor_at = [&](std::size_t k) {
         while (scanned > k + 1) {
             --scanned;
             if (auto d = first_dom(*next[scanned])) found = d;
         }
         return found;
-    };
-    auto skip = [](MNode& o, const Node& n) {
-        // An unchanged, clean component: take its newest props and leave it alone.
-        if (o.k != NodeKind::Component || o.inst->dirty || !o.comp->props_equal(*n.d->comp)) return false;
-        o.comp->take_props(*n.d->comp);
-        return true;
     };
     for (std::size_t k = nn; k-- > 0;) {
         const Node& n = (*news)[k];
