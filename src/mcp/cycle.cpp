@@ -103,7 +103,7 @@ FileRead read_cockpit_file(const std::string& path, const std::string* known) {
     bool same = known && !known->empty() && have_size && static_cast<std::size_t>(st.st_size) == known->size();
     if (!same && have_size && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t offset = 0;
-    static char buf[1 << 16];
+    char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
