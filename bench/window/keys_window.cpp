@@ -15,11 +15,13 @@ namespace {
 using namespace platform::webui;
 namespace rt = platform::runtime;
 
-// The page's clock is coarse (whole milliseconds), so round trips are timed in groups of ten
-// back-to-back trips of one kind; a group's time over ten is one sample.
+// The page's clock ticks in whole milliseconds. A trip is timed from just after its message
+// left the page (the runtime posts the input event while it is dispatched) to its answer; a
+// coarse clock read at random phase still gives each trip's time on average, so the sample is
+// the mean over a group of trips of one kind, and the figure is the median of the groups.
 constexpr const char* kScript = R"js(
 var input = document.getElementById('bench-input');
-var groups = 80, per = 10, keys = [], echoes = [], group = 0, left = 0, kind = null, t0 = 0;
+var groups = 41, per = 20, keys = [], echoes = [], group = 0, left = 0, kind = null, t0 = 0, sum = 0;
 function trip() {
   if (kind === 'echo') {
     window.webkit.messageHandlers.corvelo.postMessage(JSON.stringify({ t: 'echo' }));
@@ -28,11 +30,13 @@ function trip() {
     input.value += String.fromCharCode(97 + left % 26);
     input.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText' }));
   }
+  t0 = performance.now();
 }
 function back(k) {
   if (kind !== k) return;
+  sum += performance.now() - t0;
   if (--left > 0) { trip(); return; }
-  (k === 'key' ? keys : echoes).push((performance.now() - t0) / per);
+  (k === 'key' ? keys : echoes).push(sum / per);
   kind = null;
   setTimeout(next, 0);
 }
@@ -42,7 +46,7 @@ function next() {
   if (group >= 2 * groups) { send({ keys: keys, echo: echoes }); return; }
   kind = group++ % 2 === 0 ? 'echo' : 'key';
   left = per;
-  t0 = performance.now();
+  sum = 0;
   trip();
 }
 setTimeout(next, 200);

@@ -92,7 +92,7 @@
 
   function applyBatch(batchSeq, edits) {
     var removed = [];
-    var focus = saveFocus();
+    var focus = null;
     var moved = false;
     for (var i = 0; i < edits.length; i++) {
       var e = edits[i];
@@ -112,7 +112,11 @@
             if (before && before.parentNode !== parent) before = null;
             if (before === child) break;
             if (child.parentNode !== parent || child.nextSibling !== before) {
-              moved = moved || child.isConnected;
+              // Focus is saved only when an attached node moves (reading the caret is not free).
+              if (!moved && child.isConnected) {
+                focus = saveFocus();
+                moved = true;
+              }
               parent.insertBefore(child, before);
             }
             break;

@@ -1,9 +1,11 @@
 #pragma once
 // The one byte class both the reader and the printer look for inside strings: the quotation
 // mark, the backslash and the control characters below U+0020. Found sixteen bytes at a time.
-#include <emmintrin.h>
-
 #include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::json::detail {
 
@@ -12,6 +14,7 @@ inline bool is_special(unsigned char c) { return c < 0x20 || c == '"' || c == '\
 // The index of the first special byte in p[0, n), or n.
 inline std::size_t find_special(const char* p, std::size_t n) {
     std::size_t i = 0;
+#if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), low = _mm_set1_epi8(0x1F);
     for (; i + 16 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -19,6 +22,7 @@ inline std::size_t find_special(const char* p, std::size_t n) {
                                    _mm_cmpeq_epi8(_mm_max_epu8(v, low), low));  // v <= 0x1F, unsigned
         if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
+#endif
     for (; i < n; ++i)
         if (is_special(static_cast<unsigned char>(p[i]))) return i;
     return n;

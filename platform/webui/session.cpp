@@ -1,6 +1,7 @@
 #include "platform/webui/session.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +21,7 @@ namespace detail {
 struct MNode {
     NodeKind k = NodeKind::Empty;
     bool has_key = false;
+    bool dirty = false;           // a component's instance.dirty, kept here to spare a memory load
     std::string key;
     const void* type = nullptr;   // a component's type
     std::shared_ptr<NodeData> d;  // the description last applied (text, tag, attributes)
@@ -48,6 +50,7 @@ struct Instance : Observer {
     void mark_dirty() override {
         if (dirty || !alive) return;
         dirty = true;
+        if (node) node->dirty = true;
         session->dirty_.push_back(std::static_pointer_cast<Instance>(shared_from_this()));
         session->schedule();
     }
@@ -248,6 +251,50 @@ runtime::Task<void> guarded(runtime::Task<void> t, std::weak_ptr<bool> alive, Se
 
 }  // namespace
 
+struct Tasks::List {
+    struct Entry {
+        std::function<runtime::Task<void>()> make;  // first: outlives its task
+        runtime::TaskHandle<void> handle;
+    };
+    Session* session = nullptr;
+    std::weak_ptr<bool> alive;
+    std::string name;
+    std::vector<std::unique_ptr<Entry>> entries;  // entries never move: frames point into closures
+};
+
+namespace {
+struct TasksHook : detail::HookBase {
+    std::shared_ptr<Tasks::List> list;
+};
+}  // namespace
+
+Tasks use_tasks(Scope& cx) {
+    auto& h = cx.hook<TasksHook>([&] {
+        auto out = std::make_unique<TasksHook>();
+        out->list = std::make_shared<Tasks::List>();
+        out->list->session = &cx.session();
+        out->list->name = cx.instance().node->comp->name;
+        return out;
+    });
+    return Tasks(h.list);
+}
+
+void Tasks::spawn_fn(std::function<runtime::Task<void>()> make) const {
+    auto l = list_.lock();
+    if (!l) return;
+    std::erase_if(l->entries, [](const auto& e) { return e->handle.done(); });
+    auto e = std::make_unique<List::Entry>();
+    e->make = std::move(make);
+    e->handle = runtime::spawn(l->session->executor(), guarded(e->make(), l->session->alive_token(), l->session, l->name));
+    l->entries.push_back(std::move(e));
+}
+
+std::size_t Tasks::running() const {
+    auto l = list_.lock();
+    if (!l) return 0;
+    return std::size_t(std::count_if(l->entries.begin(), l->entries.end(), [](const auto& e) { return !e->handle.done(); }));
+}
+
 void Scope::add_effect(std::function<void()> fn) {
     bool first = false;
     auto& h = hook<EffectHook>([&] {
@@ -339,10 +386,10 @@ void Session::begin_edit() {
 void Session::edit_el(std::uint64_t id, const std::string& tag, const std::string& ns) {
     begin_edit();
     if (ns.empty()) {
-        edits_ += fmt::format("[\"el\",{},", id);
+        fmt::format_to(std::back_inserter(edits_), "[\"el\",{},", id);
         append_json_string(edits_, tag);
     } else {
-        edits_ += fmt::format("[\"ns\",{},", id);
+        fmt::format_to(std::back_inserter(edits_), "[\"ns\",{},", id);
         append_json_string(edits_, tag);
         edits_ += ',';
         append_json_string(edits_, ns);
@@ -351,19 +398,19 @@ void Session::edit_el(std::uint64_t id, const std::string& tag, const std::strin
 }
 void Session::edit_tx(std::uint64_t id, const std::string& text) {
     begin_edit();
-    edits_ += fmt::format("[\"tx\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"tx\",{},", id);
     append_json_string(edits_, text);
     edits_ += ']';
 }
 void Session::edit_st(std::uint64_t id, const std::string& text) {
     begin_edit();
-    edits_ += fmt::format("[\"st\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"st\",{},", id);
     append_json_string(edits_, text);
     edits_ += ']';
 }
 void Session::edit_at(std::uint64_t id, const std::string& name, const std::string& value) {
     begin_edit();
-    edits_ += fmt::format("[\"at\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"at\",{},", id);
     append_json_string(edits_, name);
     edits_ += ',';
     append_json_string(edits_, value);
@@ -371,13 +418,13 @@ void Session::edit_at(std::uint64_t id, const std::string& name, const std::stri
 }
 void Session::edit_ra(std::uint64_t id, const std::string& name) {
     begin_edit();
-    edits_ += fmt::format("[\"ra\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"ra\",{},", id);
     append_json_string(edits_, name);
     edits_ += ']';
 }
 void Session::edit_pr(std::uint64_t id, const std::string& name, const PropValue& v) {
     begin_edit();
-    edits_ += fmt::format("[\"pr\",{},", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"pr\",{},", id);
     append_json_string(edits_, name);
     edits_ += ',';
     if (auto* b = std::get_if<bool>(&v)) edits_ += *b ? "true" : "false";
@@ -386,11 +433,11 @@ void Session::edit_pr(std::uint64_t id, const std::string& name, const PropValue
 }
 void Session::edit_in(std::uint64_t parent, std::uint64_t id, std::uint64_t before) {
     begin_edit();
-    edits_ += fmt::format("[\"in\",{},{},{}]", parent, id, before);
+    fmt::format_to(std::back_inserter(edits_), "[\"in\",{},{},{}]", parent, id, before);
 }
 void Session::edit_rm(std::uint64_t id) {
     begin_edit();
-    edits_ += fmt::format("[\"rm\",{}]", id);
+    fmt::format_to(std::back_inserter(edits_), "[\"rm\",{}]", id);
 }
 
 void Session::emit_batch() { send_batch(false); }
@@ -753,6 +800,7 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
 Node Session::call_render(MNode& m) {
     detail::Instance& inst = *m.inst;
     inst.dirty = false;
+    m.dirty = false;
     ++renders_;
     detail::ObserverRun run(&inst);
     Scope cx(this, &inst);
@@ -869,6 +917,31 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     auto same = [](const MNode& o, const NodeData& n) {
         return o.has_key == n.has_key && (!o.has_key || o.key == n.key) && compatible(o, n);
     };
+    std::size_t s = 0;
+    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
+
+    // Same children in the same order (the usual case): patch in place.
+    std::size_t scanned = nn;  // children from `scanned` on have been looked at for a page node
+    std::uint64_t found = anchor;
+    auto skip = [](MNode& o, const Node& n) {
+        // An unchanged, clean component: take its newest props and leave it alone.
+        if (o.k != NodeKind::Component || o.dirty || !o.comp->props_equal(*n.d->comp)) return false;
+        o.comp->take_props(*n.d->comp);
+        return true;
+    };
+    if (s == no && s == nn) {
+        // The page node a child goes before: the first one right of it, or the list's anchor.
+        // Worked out only when needed (skipped children never need it) and never scanned twice.
+        auto anchor_in_place = [&](std::size_t k) {
+            while (scanned > k + 1)
+                if (auto d = first_dom(*old[--scanned])) found = d;
+            return found;
+        };
+        for (std::size_t k = nn; k-- > 0;)
+            if (!skip(*old[k], (*news)[k])) patch(*old[k], (*news)[k], parent_dom, anchor_in_place(k));
+        return;
+    }
+
     std::size_t uo = 0, un = 0;
     for (auto& o : old) uo += !o->has_key;
     for (auto& n : *news) un += !n.d->has_key;
@@ -876,8 +949,6 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     // end, the ranks agree only when both lists have as many.
     const bool unkeyed_aligned = uo == un;
 
-    std::size_t s = 0;
-    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
     std::size_t eo = no, en = nn;
     while (eo > s && en > s && same(*old[eo - 1], *(*news)[en - 1].d) &&
            (old[eo - 1]->has_key || unkeyed_aligned)) {
@@ -886,8 +957,8 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     }
 
     std::vector<long> src(en - s, -1);
-    std::vector<char> used(no, 0);
     if (en > s || eo > s) {
+        std::vector<char> used(no, 0);
         std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
         std::vector<std::size_t> unkeyed_old;
         for (std::size_t i = s; i < eo; ++i) {
@@ -924,24 +995,27 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     std::vector<char> stay = longest_increasing(src);
 
     std::vector<std::unique_ptr<MNode>> next(nn);
+    auto anchor_at = [&](std::size_t k) {
+        while (scanned > k + 1) {
+            --scanned;
+            if (auto d = first_dom(*next[scanned])) found = d;
+        }
+        return found;
+    };
     for (std::size_t k = nn; k-- > 0;) {
         const Node& n = (*news)[k];
         std::unique_ptr<MNode> node;
-        if (k >= en) {
-            node = std::move(old[eo + (k - en)]);
-            patch(*node, n, parent_dom, anchor);
-        } else if (k < s) {
-            node = std::move(old[k]);
-            patch(*node, n, parent_dom, anchor);
+        if (k >= en || k < s) {
+            node = std::move(old[k >= en ? eo + (k - en) : k]);
+            if (!skip(*node, n)) patch(*node, n, parent_dom, anchor_at(k));
         } else if (long i = src[k - s]; i >= 0) {
             node = std::move(old[std::size_t(i)]);
-            patch(*node, n, parent_dom, anchor);
-            if (!stay[k - s]) insert_dom(*node, parent_dom, anchor);
+            if (!skip(*node, n)) patch(*node, n, parent_dom, anchor_at(k));
+            if (!stay[k - s]) insert_dom(*node, parent_dom, anchor_at(k));
         } else {
             node = mount(n, owner, &m);
-            insert_dom(*node, parent_dom, anchor);
+            insert_dom(*node, parent_dom, anchor_at(k));
         }
-        if (auto d = first_dom(*node)) anchor = d;
         next[k] = std::move(node);
     }
     for (std::size_t k = 0; k < nn; ++k) {

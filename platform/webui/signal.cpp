@@ -12,7 +12,10 @@ Observer*& current_observer() {
 void SignalCore::track() {
     Observer* o = current_observer();
     if (!o) return;
-    if (!subs_.empty() && subs_.back().raw == o && subs_.back().epoch == o->epoch) return;
+    // Several reads in one run subscribe once. The address alone is not enough: a new observer
+    // can be made where a destroyed one was.
+    if (!subs_.empty() && subs_.back().raw == o && subs_.back().epoch == o->epoch && !subs_.back().obs.expired())
+        return;
     if (subs_.size() >= compact_at_) compact();
     subs_.push_back(Sub{o->weak_from_this(), o, o->epoch});
 }

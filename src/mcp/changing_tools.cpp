@@ -198,7 +198,8 @@ ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
     auto path = required_text_arg(arguments, "path");
     if (!path) return std::unexpected(path.error());
     struct stat st {};
-    if (::stat(path->c_str(), &st) == 0) {
+    // lstat: a link counts as there even when what it points at is not.
+    if (::lstat(path->c_str(), &st) == 0) {
         const json* overwrite = arg(arguments, "overwrite");
         if (!(overwrite && overwrite->is_boolean() && overwrite->get<bool>()))
             return std::unexpected(

@@ -103,7 +103,7 @@ FileRead read_cockpit_file(const std::string& path, const std::string* known) {
     bool same = known && !known->empty() && have_size && static_cast<std::size_t>(st.st_size) == known->size();
     if (!same && have_size && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t offset = 0;
-    static char buf[1 << 16];
+    char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
@@ -316,8 +316,13 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
     std::string bytes = cockpit_to_json(doc);
     if (changing && bytes == loaded.printed_form()) return result;
     if (auto written = write_document(bytes, path); !written) {
-        if (changing) spoilt = true;
-        else mark.restore(doc);
+        // Only what the post sync found was not kept, and it is found again next time: the
+        // reading tool's answer stands. A change the assistant asked for must not look kept.
+        if (!changing) {
+            mark.restore(doc);
+            return result;
+        }
+        spoilt = true;
         return std::unexpected(written.error());
     }
     loaded.bytes = std::move(bytes);

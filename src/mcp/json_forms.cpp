@@ -11,10 +11,6 @@ using namespace corvelo::model;
 
 namespace {
 
-std::string cell_of(const Row& line, std::string_view key) {
-    auto it = line.cells.find(key);
-    return it == line.cells.end() ? std::string() : it->second;
-}
 
 json text_or_null(const std::string& s) {
     if (platform::text::trim(s).empty()) return nullptr;
@@ -28,7 +24,7 @@ json line_json(const Cockpit& cockpit, TableKind table, const Row& line) {
     out["id"] = line.id;
     for (const ColumnDef& column : columns(table)) {
         if (column.kind == ColumnKind::Media) {
-            const std::string ref = cell_of(line, column.key);
+            const std::string_view ref = cell(line, column.key);
             if (ref.empty()) continue;
             if (auto item = media_item_by_id(ref)) {
                 out[std::string(column.key)] = media_item_json(*item);
@@ -38,7 +34,7 @@ json line_json(const Cockpit& cockpit, TableKind table, const Row& line) {
         std::string shown = cell_display_text(cockpit, column, line);
         if (!shown.empty()) out[std::string(column.key)] = std::move(shown);
         if (column.kind == ColumnKind::Contact)
-            if (const Row* contact = contact_by_id_text(cockpit, cell_of(line, column.key)))
+            if (const Row* contact = contact_by_id_text(cockpit, cell(line, column.key)))
                 out["contact_id"] = contact->id;
     }
     return out;

@@ -19,10 +19,6 @@ namespace {
 constexpr std::int64_t FIRST_DAY = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
 constexpr std::int64_t LAST_DAY = chr::sys_days{chr::year{9999} / 12 / 31}.time_since_epoch().count();
 
-std::string_view cell_of(const Row& line, std::string_view key) {
-    auto it = line.cells.find(key);
-    return it == line.cells.end() ? std::string_view() : std::string_view(it->second);
-}
 
 bool contains_lowered(const std::string& haystack_lower, const std::string& needle) {
     return haystack_lower.find(needle) != std::string::npos;
@@ -49,7 +45,7 @@ ToolResult overview(const Cockpit& cockpit, Day today) {
     for (const ChoiceDef& c : status->choices) {
         std::size_t n = 0;
         for (const Row& g : cockpit.goals)
-            if (cell_of(g, "week") == week && cell_of(g, "status") == c.text) ++n;
+            if (cell(g, "week") == week && cell(g, "status") == c.text) ++n;
         priorities[std::string(c.text)] = n;
     }
     out["this_weeks_priorities"] = std::move(priorities);
@@ -59,7 +55,7 @@ ToolResult overview(const Cockpit& cockpit, Day today) {
     for (const ChoiceDef& c : stage->choices) {
         std::size_t n = 0;
         for (const Row& r : cockpit.contacts)
-            if (cell_of(r, "stage") == c.text) ++n;
+            if (cell(r, "stage") == c.text) ++n;
         pipeline[std::string(c.text)] = n;
     }
     out["pipeline"] = std::move(pipeline);
@@ -122,8 +118,8 @@ ToolResult list_lines(const Cockpit& cockpit, const json& arguments) {
     std::size_t matching = 0;
     json lines = json::array();
     for (const Row& line : cockpit.table(*table)) {
-        if (filter && cell_of(line, filter_key) != *filter) continue;
-        if (contact && cell_of(line, "contact") != *contact) continue;
+        if (filter && cell(line, filter_key) != *filter) continue;
+        if (contact && cell(line, "contact") != *contact) continue;
         if (text) {
             bool hit = false;
             for (const ColumnDef& c : cols) {

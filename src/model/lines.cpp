@@ -58,8 +58,9 @@ RowId next_row_id(const Cockpit& c) {
         for (const auto& r : c.table(t)) used.push_back(r.id);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    RowId candidate = 0;
+    RowId candidate = 1;  // 0 is never handed out: callers may take it for "no line"
     for (RowId u : used) {
+        if (u < candidate) continue;
         if (u != candidate) break;
         ++candidate;
     }

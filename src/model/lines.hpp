@@ -33,7 +33,8 @@ const Row* find_row(const Cockpit& c, TableKind t, RowId id);
 // The largest id over the five tables; none when every table is empty.
 std::optional<RowId> max_row_id(const Cockpit& c);
 
-// The id a new line gets now: one more than the largest id, 1 for an empty cockpit.
+// The id a new line gets now: one more than the largest id, 1 for an empty cockpit. When the
+// largest id is already 18446744073709551615, the smallest id above 0 that no line holds.
 RowId next_row_id(const Cockpit& c);
 
 // Appends a line with the cells and gives its id. Runs no cell rule.

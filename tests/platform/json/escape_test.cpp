@@ -1,4 +1,5 @@
 #include "platform/json/escape.hpp"
+#include "platform/json/reader.hpp"
 #include "platform/json/print.hpp"
 
 #include <gtest/gtest.h>
@@ -28,4 +29,23 @@ TEST(JsonPrint, CompactAndPretty) {
     EXPECT_EQ(to_compact(v), "{\"a\":\"x\",\"b\":[1,2],\"c\":{}}");
     EXPECT_EQ(to_pretty(v), "{\n  \"a\": \"x\",\n  \"b\": [\n    1,\n    2\n  ],\n  \"c\": {}\n}");
     EXPECT_EQ(to_compact(nlohmann::json(std::string("\xC3"))), "\"\xEF\xBF\xBD\"");
+}
+
+TEST(JsonEscape, SpecialBytesAtEveryPositionOfTheWideScan) {
+    // Bytes from 0x80 up are never special; one special byte is placed at each byte position.
+    for (char special : {'"', '\\', '\n', '\x1f', '\0'})
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string prefix;  // `at` bytes of two-byte letters, then a pad byte when odd
+            for (std::size_t i = 0; i < at / 2; ++i) prefix += "\u00e9";
+            if (at % 2) prefix += 'a';
+            const std::string tail = "\u00e9\u20ac\U0001F600 and more letters after";
+            std::string text = prefix + special + tail;
+            std::string esc = special == '"' ? "\\\"" : special == '\\' ? "\\\\" : special == '\n' ? "\\n"
+                              : special == '\x1f' ? "\\u001f" : "\\u0000";
+            std::string expect = prefix + esc + tail;
+            EXPECT_EQ(platform::json::quoted(text), "\"" + expect + "\"") << int(special) << " at " << at;
+            std::string back;
+            auto st = read_document(platform::json::quoted(text), [&](Reader& r) { return r.read_string(back); });
+            EXPECT_TRUE(st && back == text) << int(special) << " at " << at;
+        }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/blocking.hpp"
+#include "platform/runtime/watch.hpp"
 #include "platform/webui/test_host.hpp"
 
 using namespace platform::webui;
@@ -298,6 +299,12 @@ TEST(Session, StaleValueEditAfterANewerInputKeepsTheNewerText) {
     for (auto& m : host.messages())
         if (m.find(R"("seq":1)") != std::string::npos && m.find(R"("value","A"])") != std::string::npos) saw_stale = true;
     EXPECT_TRUE(saw_stale);
+
+    // During an IME composition the page never sets the value.
+    host.get(".up").composing = true;
+    host.input(".up", "x");  // the host answers "X", which must wait
+    EXPECT_EQ(host.value(".up"), "x");
+    host.get(".up").composing = false;
 }
 
 TEST(Session, BatchesCarryTheLastEventSeq) {
@@ -464,4 +471,97 @@ TEST(Session, ReloadSendsTheWholeTreeAgainAndKeepsState) {
 TEST(JsLiteral, DataGoesInAsJson) {
     EXPECT_EQ(js_literal("a\"b</script>\u2028"), R"("a\"b</script>\u2028")");
     EXPECT_EQ(js_literal(nlohmann::json{{"k", 1}}), R"({"k":1})");
+}
+
+namespace {
+
+struct Reopen {
+    Signal<bool> show;
+    Signal<int> value;
+};
+
+Node Shown(Scope& cx) { return span({cls("shown")}, text(std::to_string(use_context<Reopen>(cx).value.read()))); }
+
+Node Opener(Scope& cx) {
+    auto& s = use_context<Reopen>(cx);
+    return div(s.show.read() ? component(Shown) : empty());
+}
+
+}  // namespace
+
+TEST(Session, AReopenedComponentIsSubscribedAgain) {
+    // Closing and opening a panel makes a new instance, often where the old one lived in memory.
+    Reopen s{Signal<bool>(true), Signal<int>(1)};
+    TestHost host(component(Opener), [&](Session& ss) { ss.provide_root(s); });
+    for (int i = 2; i < 6; ++i) {
+        s.show.set(false);
+        host.settle();
+        s.show.set(true);
+        host.settle();
+        s.value.set(i);
+        host.settle();
+        EXPECT_EQ(host.text(".shown"), std::to_string(i));
+    }
+}
+
+namespace {
+
+std::atomic<bool> install_may_finish{false};
+
+Node Installer(Scope& cx) {
+    auto stage = use_signal(cx, std::string("idle"));
+    auto tasks = use_tasks(cx);
+    auto start = [tasks, stage] {
+        tasks.spawn([stage]() -> Task<void> {
+            platform::runtime::Watch<int> progress(0);
+            auto job = platform::runtime::spawn_blocking([progress]() mutable {
+                progress.set(50);
+                while (!install_may_finish) std::this_thread::sleep_for(1ms);
+                return std::string("installed");
+            });
+            while (!job.is_finished()) {
+                stage.set("at " + std::to_string(progress.get()));
+                co_await platform::runtime::sleep(200ms);
+            }
+            auto r = co_await job;
+            stage.set(r.has_value() ? r.value() : "job " + std::to_string(job.id()) + ": " + r.message());
+        });
+    };
+    return div(button({cls("go"), on_click(start)}, text("Install")), span({cls("stage")}, text(stage.read())));
+}
+
+Node MaybeInstaller(Scope& cx) {
+    auto& s = use_context<Show>(cx);
+    return s.on.read() ? component(Installer) : text("closed");
+}
+
+}  // namespace
+
+TEST(Session, HandlersStartTasksTheirComponentOwns) {
+    install_may_finish = false;
+    Show s{Signal<bool>(true)};
+    TestHost host(component(MaybeInstaller), [&](Session& ss) { ss.provide_root(s); });
+    host.click(".go");
+    ASSERT_TRUE(host.executor().run_until([&] {
+        host.advance(200ms);
+        return host.text(".stage") == "at 50";
+    }));
+    install_may_finish = true;
+    ASSERT_TRUE(host.executor().run_until([&] {
+        host.advance(200ms);
+        return host.text(".stage") == "installed";
+    }));
+
+    // Dropped with its owner while the job still runs.
+    install_may_finish = false;
+    host.click(".go");
+    host.advance(200ms);
+    s.on.set(false);
+    host.settle();
+    EXPECT_EQ(host.executor().pending_timers(), 0u);
+    install_may_finish = true;
+    std::this_thread::sleep_for(20ms);
+    host.advance(1s);
+    EXPECT_EQ(host.html(), "closed");
+    EXPECT_TRUE(host.log_lines().empty());
 }

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "src/model/storage.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/media_cache.hpp"
@@ -196,6 +198,31 @@ TEST_F(Cycle, AFailedSaveIsAnErrorAndLeavesTheFile) {
     EXPECT_EQ(testsupport::read_file(file()), bytes);
     // and the next call works on the file as it is
     EXPECT_EQ(json::parse(call("list_lines", json{{"table", "goals"}}))["matching"], 3);
+}
+
+TEST_F(Cycle, ADataFolderThatCannotBeMadeFailsOnlyTheChanges) {
+    testsupport::write_file(home.path() / "corvelo", "a file where the folder should be");
+    // A reading tool still answers: only the post sync's start day was not kept.
+    EXPECT_EQ(json::parse(call("overview", nullptr))["today"], "2025-03-05");
+    const std::string answer = call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "New"}}}});
+    EXPECT_EQ(answer.rfind("Couldn't save " + file().string() + ": ", 0), 0u) << answer;
+    EXPECT_NE(answer.find("(os error "), std::string::npos) << answer;
+    EXPECT_EQ(testsupport::read_file(home.path() / "corvelo"), "a file where the folder should be");
+}
+
+TEST_F(Cycle, AnUnparsableFileIsMovedAsideOrLeftAlone) {
+    testsupport::write_file(file(), "not a cockpit");
+    EXPECT_EQ(json::parse(call("overview", nullptr))["today"], "2025-03-05");
+    EXPECT_EQ(testsupport::read_file(home.path() / "corvelo" / "cockpit.unreadable.json"), "not a cockpit");
+    EXPECT_TRUE(corvelo::model::cockpit_from_json(testsupport::read_file(file())).has_value());
+
+    // When no name is free to move it aside, it stays, and no call replaces it.
+    testsupport::write_file(file(), "still not a cockpit");
+    for (int n = 2; n < 1000; ++n)
+        testsupport::write_file(home.path() / "corvelo" / fmt::format("cockpit.unreadable.{}.json", n), "taken");
+    const std::string answer = call("add_line", json{{"table", "goals"}, {"cells", json::object()}});
+    EXPECT_EQ(answer.rfind("Couldn't read " + file().string() + ": ", 0), 0u) << answer;
+    EXPECT_EQ(testsupport::read_file(file()), "still not a cockpit");
 }
 
 TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {

@@ -328,6 +328,11 @@ TEST_F(Tools, ImportAndExportCsv) {
     const std::string nowhere = (dir / "no-folder" / "x.csv").string();
     EXPECT_EQ(run(c, "export_csv", json{{"table", "goals"}, {"path", nowhere}}),
               "Couldn't write " + nowhere + ": No such file or directory (os error 2)");
+    // A link to nothing yet is something there: writing through it needs the user's yes.
+    std::filesystem::create_symlink(dir / "elsewhere.csv", dir / "link.csv");
+    EXPECT_EQ(run(c, "export_csv", json{{"table", "goals"}, {"path", (dir / "link.csv").string()}}),
+              (dir / "link.csv").string() + " already exists. Ask the user, then call again with overwrite: true.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.csv"));
     Cockpit empty;
     const std::string empty_out = (dir / "empty.csv").string();
     EXPECT_EQ(run(empty, "export_csv", json{{"table", "signals"}, {"path", empty_out}}),

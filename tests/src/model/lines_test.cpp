@@ -61,8 +61,9 @@ TEST(Lines, NoIdIsGivenTwiceAtTheTopOfTheRange) {
         for (const auto& r : c.table(t)) all.insert(r.id), ++n;
     EXPECT_EQ(all.size(), n);
     EXPECT_TRUE(d.found);
-    EXPECT_NE(a, d.id);
-    EXPECT_NE(b, d.id);
+    EXPECT_EQ(a, 2u);  // the smallest free id above 0
+    EXPECT_EQ(d.id, 3u);
+    EXPECT_EQ(b, 4u);
 }
 
 TEST(Lines, DuplicateInsertsBehindTheOriginal) {
