@@ -1,5 +1,6 @@
 #include "platform/runtime/blocking.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -51,6 +52,11 @@ private:
 };
 
 }  // namespace
+
+std::uint64_t next_job_number() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
 
 void submit_blocking(std::function<void()> job) {
     // Few threads: the jobs are file and network waits, not computation.

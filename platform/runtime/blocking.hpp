@@ -9,6 +9,8 @@
 // Dropping the handle cancels it: a job not yet started never runs, and the result of one already
 // running is thrown away when it ends.
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,9 +54,23 @@ namespace detail {
 
 // Runs jobs on a few worker threads shared by the whole process, started on first use.
 void submit_blocking(std::function<void()> job);
+// Numbers the jobs of the process: 1, 2, 3, ...
+std::uint64_t next_job_number();
+
+// The text a job's failure carries: an exception's what(), or empty for anything else thrown.
+inline std::string failure_text(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return ex.what();
+    } catch (...) {
+        return {};
+    }
+}
 
 template <class T>
 struct BlockingState {
+    std::uint64_t number = 0;
     std::mutex mutex;
     std::optional<Outcome<T>> outcome;
     bool cancelled = false;
@@ -91,6 +107,8 @@ public:
     ~BlockingHandle() { cancel(); }
 
     bool valid() const { return bool(s_); }
+    // The job's number in this process (from 1), for messages about it.
+    std::uint64_t id() const { return s_ ? s_->number : 0; }
     bool is_finished() const {
         if (!s_) return false;
         std::lock_guard lock(s_->mutex);
@@ -161,13 +179,15 @@ private:
     std::shared_ptr<detail::BlockingState<T>> s_;
 };
 
-// Runs fn() on the blocking pool. A thrown exception becomes a failure with its message.
+// Runs fn() on the blocking pool. A thrown exception becomes a failure with its message (empty
+// when what was thrown is not a std::exception).
 // A function returning void gives an Outcome<std::monostate>.
 template <class F>
 auto spawn_blocking(F fn) {
     using R = std::invoke_result_t<F&>;
     using T = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
     auto s = std::make_shared<detail::BlockingState<T>>();
+    s->number = detail::next_job_number();
     detail::submit_blocking([s, fn = std::move(fn)]() mutable {
         {
             std::lock_guard lock(s->mutex);
@@ -181,7 +201,7 @@ auto spawn_blocking(F fn) {
                 s->finish(Outcome<T>::value_of(fn()));
             }
         } catch (...) {
-            s->finish(Outcome<T>::failure(detail::message_of(std::current_exception())));
+            s->finish(Outcome<T>::failure(detail::failure_text(std::current_exception())));
         }
     });
     return BlockingHandle<T>(std::move(s));

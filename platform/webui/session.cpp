@@ -251,6 +251,50 @@ runtime::Task<void> guarded(runtime::Task<void> t, std::weak_ptr<bool> alive, Se
 
 }  // namespace
 
+struct Tasks::List {
+    struct Entry {
+        std::function<runtime::Task<void>()> make;  // first: outlives its task
+        runtime::TaskHandle<void> handle;
+    };
+    Session* session = nullptr;
+    std::weak_ptr<bool> alive;
+    std::string name;
+    std::vector<std::unique_ptr<Entry>> entries;  // entries never move: frames point into closures
+};
+
+namespace {
+struct TasksHook : detail::HookBase {
+    std::shared_ptr<Tasks::List> list;
+};
+}  // namespace
+
+Tasks use_tasks(Scope& cx) {
+    auto& h = cx.hook<TasksHook>([&] {
+        auto out = std::make_unique<TasksHook>();
+        out->list = std::make_shared<Tasks::List>();
+        out->list->session = &cx.session();
+        out->list->name = cx.instance().node->comp->name;
+        return out;
+    });
+    return Tasks(h.list);
+}
+
+void Tasks::spawn_fn(std::function<runtime::Task<void>()> make) const {
+    auto l = list_.lock();
+    if (!l) return;
+    std::erase_if(l->entries, [](const auto& e) { return e->handle.done(); });
+    auto e = std::make_unique<List::Entry>();
+    e->make = std::move(make);
+    e->handle = runtime::spawn(l->session->executor(), guarded(e->make(), l->session->alive_token(), l->session, l->name));
+    l->entries.push_back(std::move(e));
+}
+
+std::size_t Tasks::running() const {
+    auto l = list_.lock();
+    if (!l) return 0;
+    return std::size_t(std::count_if(l->entries.begin(), l->entries.end(), [](const auto& e) { return !e->handle.done(); }));
+}
+
 void Scope::add_effect(std::function<void()> fn) {
     bool first = false;
     auto& h = hook<EffectHook>([&] {

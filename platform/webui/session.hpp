@@ -230,6 +230,31 @@ void use_task(Scope& cx, F make) {
     cx.add_task(std::function<runtime::Task<void>()>(std::move(make)));
 }
 
+// Tasks a component starts later, from a handler, and owns: they are destroyed at their
+// suspension points when the instance goes. The handle is copyable and may outlive the
+// instance (spawning then does nothing).
+//
+//   auto tasks = use_tasks(cx);
+//   button({on_click([tasks, offer] { tasks.spawn([offer]() -> Task<void> { ... }); })}, ...)
+class Tasks {
+public:
+    struct List;
+    Tasks() = default;
+    explicit Tasks(std::weak_ptr<List> l) : list_(std::move(l)) {}
+    // Starts make() on the session's executor; the closure lives as long as its task.
+    template <class F>
+    void spawn(F make) const {
+        spawn_fn(std::function<runtime::Task<void>()>(std::move(make)));
+    }
+    // Tasks started here that have not finished.
+    std::size_t running() const;
+
+private:
+    void spawn_fn(std::function<runtime::Task<void>()> make) const;
+    std::weak_ptr<List> list_;
+};
+Tasks use_tasks(Scope& cx);
+
 // ---- the session ----
 
 class Session {
@@ -257,6 +282,8 @@ public:
 
     Page& page() { return page_; }
     runtime::Executor& executor() { return ex_; }
+    // Expires when the session goes away.
+    std::weak_ptr<bool> alive_token() const { return alive_; }
 
     // Renders, diffs and runs effects now, if anything is dirty. The executor does this on its
     // own after a task step; hosts and tests rarely need it.

@@ -124,6 +124,12 @@ TEST(Blocking, ValueFailureAndCancellation) {
     EXPECT_TRUE(bad.result().failed());
     EXPECT_EQ(bad.result().message(), "no network");
     EXPECT_TRUE(nothing.result().has_value());
+    EXPECT_GT(bad.id(), ok.id());  // jobs are numbered in the order they were made
+
+    auto odd = spawn_blocking([]() -> int { throw 42; });  // a failure without text
+    ASSERT_TRUE(ex.run_until([&] { return odd.is_finished(); }));
+    EXPECT_TRUE(odd.result().failed());
+    EXPECT_EQ(odd.result().message(), "");
 
     std::atomic<bool> release{false};
     auto slow = spawn_blocking([&] {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/blocking.hpp"
+#include "platform/runtime/watch.hpp"
 #include "platform/webui/test_host.hpp"
 
 using namespace platform::webui;
@@ -501,4 +502,107 @@ TEST(Session, AReopenedComponentIsSubscribedAgain) {
         host.settle();
         EXPECT_EQ(host.text(".shown"), std::to_string(i));
     }
+}
+
+namespace {
+
+std::atomic<bool> install_may_finish{false};
+
+Node Installer(Scope& cx) {
+    auto stage = use_signal(cx, std::string("idle"));
+    auto tasks = use_tasks(cx);
+    auto start = [tasks, stage] {
+        tasks.spawn([stage]() -> Task<void> {
+            platform::runtime::Watch<int> progress(0);
+            auto job = platform::runtime::spawn_blocking([progress]() mutable {
+                progress.set(50);
+                while (!install_may_finish) std::this_thread::sleep_for(1ms);
+                return std::string("installed");
+            });
+            while (!job.is_finished()) {
+                stage.set("at " + std::to_string(progress.get()));
+                co_await platform::runtime::sleep(200ms);
+            }
+            auto r = co_await job;
+            stage.set(r.has_value() ? r.value() : "job " + std::to_string(job.id()) + ": " + r.message());
+        });
+    };
+    return div(button({cls("go"), on_click(start)}, text("Install")), span({cls("stage")}, text(stage.read())));
+}
+
+Node MaybeInstaller(Scope& cx) {
+    auto& s = use_context<Show>(cx);
+    return s.on.read() ? component(Installer) : text("closed");
+}
+
+}  // namespace
+
+TEST(Session, HandlersStartTasksTheirComponentOwns) {
+    install_may_finish = false;
+    Show s{Signal<bool>(true)};
+    TestHost host(component(MaybeInstaller), [&](Session& ss) { ss.provide_root(s); });
+    host.click(".go");
+    ASSERT_TRUE(host.executor().run_until([&] {
+        host.advance(200ms);
+        return host.text(".stage") == "at 50";
+    }));
+    install_may_finish = true;
+    ASSERT_TRUE(host.executor().run_until([&] {
+        host.advance(200ms);
+        return host.text(".stage") == "installed";
+    }));
+
+    // Dropped with its owner while the job still runs.
+    install_may_finish = false;
+    host.click(".go");
+    host.advance(200ms);
+    s.on.set(false);
+    host.settle();
+    EXPECT_EQ(host.executor().pending_timers(), 0u);
+    install_may_finish = true;
+    std::this_thread::sleep_for(20ms);
+    host.advance(1s);
+    EXPECT_EQ(host.html(), "closed");
+    EXPECT_TRUE(host.log_lines().empty());
+}
+
+TEST(Session, MalformedPageMessagesAreIgnored) {
+    TestHost host(component(Form));
+    const std::string before = host.html();
+    const std::vector<std::string> bad{
+        "not json", "[]", R"({"t":5})", R"({"t":"nope"})", R"({"t":"ev"})", R"({"t":"ev","seq":1,"type":"click","id":"x"})",
+        R"({"t":"ev","seq":-4,"type":"input","id":1,"value":7})", R"({"t":"ev","seq":2,"type":"drag","id":1})",
+        R"({"t":"ev","seq":3,"type":"click","id":999999})", R"({"t":"ch","ch":"a","msg":1})", R"({"t":"ch","ch":77,"msg":1})",
+    };
+    for (auto& m : bad) host.session().receive(m);
+    host.settle();
+    EXPECT_EQ(host.html(), before);
+    EXPECT_EQ(host.log_lines().size(), 4u);  // the ones that are not a message of a known kind
+    host.input(".box", "still works");
+    EXPECT_EQ(host.text(".echo"), "still works");
+}
+
+namespace {
+
+Node Fickle(Scope& cx) {
+    auto flip = use_signal(cx, false);
+    if (flip.peek()) {
+        use_once(cx, [] { return 1; });  // a different hook where a signal was
+    }
+    auto n = use_signal(cx, 0);
+    return button({on_click([flip, n] {
+                       flip.set(true);
+                       n.set(1);
+                   })},
+                  text(std::to_string(n.read())));
+}
+
+}  // namespace
+
+TEST(Session, HooksCalledInAnotherOrderFailThatRender) {
+    TestHost host(component(Fickle));
+    host.click("button");
+    EXPECT_EQ(host.count("button"), 0u);
+    ASSERT_EQ(host.log_lines().size(), 1u);
+    EXPECT_NE(host.log_lines()[0].find("different order"), std::string::npos);
 }
