@@ -55,6 +55,8 @@ nlohmann::json tool_result_reply(const McpServer& server, const ToolCall& call, 
 void write_message(const nlohmann::json& message);
 
 // The compact JSON text of a value, as written on the wire; empty if the writer fails.
+// Messages are written with it, not with dump(): a request id that holds a number is carried
+// in a form only this writer gives back exactly as it was received.
 std::string compact_json(const nlohmann::json& value);
 
 // Why the loop ended. Only the end of input is a normal end.

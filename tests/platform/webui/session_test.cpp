@@ -565,3 +565,44 @@ TEST(Session, HandlersStartTasksTheirComponentOwns) {
     EXPECT_EQ(host.html(), "closed");
     EXPECT_TRUE(host.log_lines().empty());
 }
+
+TEST(Session, MalformedPageMessagesAreIgnored) {
+    TestHost host(component(Form));
+    const std::string before = host.html();
+    const std::vector<std::string> bad{
+        "not json", "[]", R"({"t":5})", R"({"t":"nope"})", R"({"t":"ev"})", R"({"t":"ev","seq":1,"type":"click","id":"x"})",
+        R"({"t":"ev","seq":-4,"type":"input","id":1,"value":7})", R"({"t":"ev","seq":2,"type":"drag","id":1})", R"({"t":"ev","seq":2,"type":5,"id":1})",
+        R"({"t":"ev","seq":3,"type":"click","id":999999})", R"({"t":"ch","ch":"a","msg":1})", R"({"t":"ch","ch":77,"msg":1})",
+    };
+    for (auto& m : bad) host.session().receive(m);
+    host.settle();
+    EXPECT_EQ(host.html(), before);
+    EXPECT_EQ(host.log_lines().size(), 4u);  // the ones that are not a message of a known kind
+    host.input(".box", "still works");
+    EXPECT_EQ(host.text(".echo"), "still works");
+}
+
+namespace {
+
+Node Fickle(Scope& cx) {
+    auto flip = use_signal(cx, false);
+    if (flip.peek()) {
+        use_once(cx, [] { return 1; });  // a different hook where a signal was
+    }
+    auto n = use_signal(cx, 0);
+    return button({on_click([flip, n] {
+                       flip.set(true);
+                       n.set(1);
+                   })},
+                  text(std::to_string(n.read())));
+}
+
+}  // namespace
+
+TEST(Session, HooksCalledInAnotherOrderFailThatRender) {
+    TestHost host(component(Fickle));
+    host.click("button");
+    EXPECT_EQ(host.count("button"), 0u);
+    ASSERT_EQ(host.log_lines().size(), 1u);
+    EXPECT_NE(host.log_lines()[0].find("different order"), std::string::npos);
+}
