@@ -550,7 +550,7 @@ void Session::handle_event(const json& m) {
     std::uint64_t seq = m.contains("seq") && m["seq"].is_number_unsigned() ? m["seq"].get<std::uint64_t>() : 0;
     last_seq_ = std::max(last_seq_, seq);
     if (!mounted_) return;
-    const std::string type = m.value("type", "");
+    const std::string type = m.contains("type") && m["type"].is_string() ? m["type"].get<std::string>() : std::string();
     EventType et;
     if (type == "click") et = EventType::Click;
     else if (type == "input") et = EventType::Input;

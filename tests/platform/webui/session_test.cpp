@@ -571,7 +571,7 @@ TEST(Session, MalformedPageMessagesAreIgnored) {
     const std::string before = host.html();
     const std::vector<std::string> bad{
         "not json", "[]", R"({"t":5})", R"({"t":"nope"})", R"({"t":"ev"})", R"({"t":"ev","seq":1,"type":"click","id":"x"})",
-        R"({"t":"ev","seq":-4,"type":"input","id":1,"value":7})", R"({"t":"ev","seq":2,"type":"drag","id":1})",
+        R"({"t":"ev","seq":-4,"type":"input","id":1,"value":7})", R"({"t":"ev","seq":2,"type":"drag","id":1})", R"({"t":"ev","seq":2,"type":5,"id":1})",
         R"({"t":"ev","seq":3,"type":"click","id":999999})", R"({"t":"ch","ch":"a","msg":1})", R"({"t":"ch","ch":77,"msg":1})",
     };
     for (auto& m : bad) host.session().receive(m);
