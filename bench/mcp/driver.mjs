@@ -16,7 +16,7 @@ const { values: opt } = parseArgs({
   },
 });
 const require = createRequire(join(resolve(opt.modules), "package.json"));
-const load = (spec) => import(pathToFileURL(require.resolve(spec)).href);
+const load = (name) => import(pathToFileURL(require.resolve(name)).href);
 const { Client } = await load("@modelcontextprotocol/sdk/client/index.js");
 const { StdioClientTransport } = await load("@modelcontextprotocol/sdk/client/stdio.js");
 const memoryServer = require.resolve("@modelcontextprotocol/server-memory/dist/index.js");
