@@ -180,11 +180,11 @@ Status deserialize_row(Reader& r, Row& row) {
         return r.read_members([&](std::string&& k, Reader& r) -> Status {
             std::string v;
             if (auto st = r.read_string(v); !st) return st;
-            // Printed files hold the keys in ascending order: then the new cell goes last.
-            if (row.cells.empty() || row.cells.rbegin()->first < k)
-                row.cells.emplace_hint(row.cells.end(), std::move(k), std::move(v));
-            else  // a repeated cell key keeps the later value
-                row.cells.insert_or_assign(std::move(k), std::move(v));
+            // Printed files hold the keys in ascending order, so the end is the right hint; a
+            // repeated cell key keeps the later value.
+            std::size_t before = row.cells.size();
+            auto it = row.cells.try_emplace(row.cells.end(), std::move(k), std::move(v));
+            if (row.cells.size() == before) it->second = std::move(v);
             return {};
         });
     });
