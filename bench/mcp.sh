@@ -22,7 +22,7 @@ per_run() {  # microseconds per run of "$@" with empty input
 }
 ours=$(per_run "$build/bin/corvelo" mcp)
 bare=$(per_run /bin/true)
-awk -v o="$ours" -v b="$bare" 'BEGIN { printf "mcp process start and exit on empty input: %.2f ms (baseline /bin/true: %.2f ms, ratio %.2f)\n", o / 1000, b / 1000, b / o }'
+awk -v o="$ours" -v b="$bare" 'BEGIN { printf "mcp process start and exit on empty input: %.2f ms (baseline /bin/true: %.2f ms, ratio %.2f)\n", o / 1000, b / 1000, o / b }'
 
 exec node "$here/mcp/driver.mjs" --corvelo "$build/bin/corvelo" --gen "$gen" --work "$work" \
   --modules "$root/tests"

@@ -1,6 +1,6 @@
 // Drives `corvelo mcp` and @modelcontextprotocol/server-memory with the SDK client and prints
 // one line per figure: name: value unit (baseline name: value unit, ratio r), where the
-// ratio is the baseline's time over ours.
+// ratio is our time over the baseline's (0.2: ours takes a fifth of the time).
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -16,7 +16,7 @@ const { values: opt } = parseArgs({
   },
 });
 const require = createRequire(join(resolve(opt.modules), "package.json"));
-const load = (spec) => import(pathToFileURL(require.resolve(spec)).href);
+const load = (name) => import(pathToFileURL(require.resolve(name)).href);
 const { Client } = await load("@modelcontextprotocol/sdk/client/index.js");
 const { StdioClientTransport } = await load("@modelcontextprotocol/sdk/client/stdio.js");
 const memoryServer = require.resolve("@modelcontextprotocol/server-memory/dist/index.js");
@@ -65,7 +65,7 @@ async function callTimes(client, makeCall, check) {
 }
 
 function line(name, ours, peerName, peer) {
-  console.log(`${name}: ${ours.toFixed(2)} ms (baseline ${peerName}: ${peer.toFixed(2)} ms, ratio ${(peer / ours).toFixed(1)})`);
+  console.log(`${name}: ${ours.toFixed(2)} ms (baseline ${peerName}: ${peer.toFixed(2)} ms, ratio ${(ours / peer).toFixed(3)})`);
 }
 
 async function measure(contacts) {

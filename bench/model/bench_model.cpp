@@ -1,6 +1,6 @@
 // Reading and printing a large cockpit (30,000 contacts, 1,000 lines in each other table)
-// against nlohmann's generic parse and dump(2) of the same bytes. A ratio is the baseline's
-// time divided by ours: above 1, ours is faster.
+// against nlohmann's generic parse and dump(2) of the same bytes. A ratio is our time divided by
+// the baseline's: 0.2 means ours takes a fifth of the time.
 //
 // The machine is shared, so the four operations run interleaved, round after round, and each
 // figure is its fastest round: both sides meet the same conditions.
@@ -39,8 +39,8 @@ double time_ms(F&& f) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-void line(const char* name, double ours, const char* base_name, double base) {
-    fmt::print("{}: {:.2f} ms (baseline {}: {:.2f} ms, ratio {:.2f})\n", name, ours, base_name, base, base / ours);
+void line(const std::string& name, double ours, const char* base_name, double base) {
+    fmt::print("{}: {:.2f} ms (baseline {}: {:.2f} ms, ratio {:.2f})\n", name, ours, base_name, base, ours / base);
 }
 
 }  // namespace
@@ -69,10 +69,10 @@ int main() {
         theirs = std::min(theirs, q + d);
     }
 
-    fmt::print("cockpit file size: {:.1f} MB\n", static_cast<double>(bytes.size()) / 1e6);
-    line("cockpit_from_json", read, "nlohmann json::parse", parse);
-    line("cockpit_to_json", print, "nlohmann dump(2)", dump);
-    line("cockpit read + print", ours, "nlohmann parse + dump(2)", theirs);
+    const std::string size = fmt::format("30,000 contacts, {:.1f} MB", static_cast<double>(bytes.size()) / 1e6);
+    line(fmt::format("cockpit_from_json, {}", size), read, "nlohmann json::parse", parse);
+    line(fmt::format("cockpit_to_json, {}", size), print, "nlohmann dump(2)", dump);
+    line(fmt::format("cockpit read + print, {}", size), ours, "nlohmann parse + dump(2)", theirs);
     if (sink == 0) std::puts("");
     return 0;
 }

@@ -22,6 +22,11 @@ GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::
     impl->session = std::make_unique<webui::Session>(impl->executor, [impl](std::string message) {
         if (impl->window) impl->window->send(message);
     }, std::move(root));
+    // In window mode the framework's log lines go to standard output.
+    impl->session->set_logger([](const std::string& line) {
+        std::fprintf(stdout, "corvelo ui: %s\n", line.c_str());
+        std::fflush(stdout);
+    });
     impl->window = std::make_unique<WebWindow>(settings, [impl](std::string_view message) {
         if (impl->filter && impl->filter(message)) return;
         impl->session->receive(message);

@@ -25,6 +25,12 @@
   var composing = new WeakSet();
   var seq = 0;
 
+  // A select's value only takes once the matching option is in it, and the host may set the
+  // value before it inserts the options: the value the host chose is kept and put back
+  // after every batch that gave the select new options.
+  var chosen = new WeakMap();  // select -> the value the host set
+  var touched = null;          // selects to settle at the end of the batch
+
   var channels = new Map();   // channel id -> { open, cleanup }
   var appliedHooks = [];
 
@@ -54,16 +60,39 @@
     }
   }
 
+  function stale(el, batchSeq) {
+    var sent = lastSeq.get(el);
+    return composing.has(el) || (sent !== undefined && sent > batchSeq);
+  }
+
   function setProperty(el, name, value, batchSeq) {
     if (name === 'value') {
-      if (composing.has(el)) return;
-      var sent = lastSeq.get(el);
-      if (sent !== undefined && sent > batchSeq) return;
+      if (stale(el, batchSeq)) return;
+      if (el.tagName === 'SELECT') {
+        chosen.set(el, value);
+        touched.add(el);
+      }
       if (el.value === value) return;
       el.value = value;
       return;
     }
     el[name] = value;
+  }
+
+  function selectOf(parent) {
+    if (parent.tagName === 'SELECT') return parent;
+    if (parent.tagName === 'OPTGROUP' && parent.parentNode && parent.parentNode.tagName === 'SELECT') {
+      return parent.parentNode;
+    }
+    return null;
+  }
+
+  function settleSelects(batchSeq) {
+    touched.forEach(function (el) {
+      if (!chosen.has(el) || stale(el, batchSeq)) return;
+      var value = chosen.get(el);
+      if (el.value !== value) el.value = value;
+    });
   }
 
   // Moving a node detaches it for a moment, which drops focus; put focus and caret back
@@ -94,6 +123,7 @@
     var removed = [];
     var focus = null;
     var moved = false;
+    touched = new Set();
     for (var i = 0; i < edits.length; i++) {
       var e = edits[i];
       try {
@@ -111,6 +141,8 @@
             var before = e[3] ? node(e[3]) : null;
             if (before && before.parentNode !== parent) before = null;
             if (before === child) break;
+            var sel = selectOf(parent);
+            if (sel) touched.add(sel);
             if (child.parentNode !== parent || child.nextSibling !== before) {
               // Focus is saved only when an attached node moves (reading the caret is not free).
               if (!moved && child.isConnected) {
@@ -133,6 +165,8 @@
         console.error('corvelo: edit ' + JSON.stringify(e) + ' failed: ' + err);
       }
     }
+    settleSelects(batchSeq);
+    touched = null;
     for (var j = 0; j < removed.length; j++) forget(removed[j]);
     if (moved) restoreFocus(focus);
     for (var k = 0; k < appliedHooks.length; k++) {
@@ -203,6 +237,8 @@
       message.value = typeof value === 'string' ? value : '';
       lastSeq.set(found.el, message.seq);
       lastSent.set(found.el, message.value);
+      // The host now holds what the user picked.
+      if (chosen.has(found.el)) chosen.set(found.el, message.value);
     }
     post(message);
   }

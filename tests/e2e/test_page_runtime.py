@@ -179,6 +179,29 @@ class PageRuntime(unittest.TestCase):
         self.recv(batch(evs[-1]["seq"], ["pr", b + 1, "value", "host"]))
         self.assertEqual(inp.prop("value"), "host")
 
+    def test_select_value_set_before_its_options_arrive(self):
+        # A new select gets its value before its children exist; the page still shows it.
+        b = self.base
+        edits = [["el", b, "select"], ["pr", b, "value", "b"]]
+        for i, v in enumerate(("a", "b", "c"), start=1):
+            edits += [["el", b + i, "option"], ["pr", b + i, "value", v], ["tx", b + 10 + i, v.upper()],
+                      ["in", b + i, b + 10 + i, 0], ["in", b, b + i, 0]]
+        edits.append(["in", 0, b, 0])
+        self.recv(batch(0, *edits))
+        sel = self.s.find("#app select")
+        self.assertEqual(sel.prop("value"), "b")
+        # Options added later keep the host's choice; a user's newer choice is not undone.
+        self.recv(batch(0, ["el", b + 4, "option"], ["pr", b + 4, "value", "d"], ["in", b, b + 4, b + 1]))
+        self.assertEqual(sel.prop("value"), "b")
+        self.s.execute("const s = arguments[0]; s.value = 'c'; s.dispatchEvent(new Event('input', {bubbles: true}));",
+                       sel.as_arg())
+        seq = self.wait_log(1)[-1]["seq"]
+        self.recv(batch(seq - 1, ["el", b + 5, "option"], ["pr", b + 5, "value", "e"], ["in", b, b + 5, 0]))
+        self.assertEqual(sel.prop("value"), "c")
+        # Once the host has seen the choice, it stands for later batches too.
+        self.recv(batch(seq, ["el", b + 6, "option"], ["pr", b + 6, "value", "f"], ["in", b, b + 6, 0]))
+        self.assertEqual(sel.prop("value"), "c")
+
     def test_scripts_and_channels(self):
         self.recv({"t": "run", "js": "window.__ran = (window.__ran || 0) + 1;"},
                   {"t": "run", "js": "throw new Error('broken script');"},
