@@ -119,7 +119,31 @@
     }
   }
 
+  // A moved element loses its own scroll position as well; read them all before the first
+  // edit (one layout at most) and put them back at the end.
+  function saveScrolls(edits) {
+    var saved = null;
+    for (var i = 0; i < edits.length; i++) {
+      if (edits[i][0] !== 'in') continue;
+      var n = nodes.get(edits[i][2]);
+      if (!n || n.nodeType !== 1 || !n.isConnected) continue;
+      var top = n.scrollTop, left = n.scrollLeft;
+      if (top || left) (saved = saved || []).push([n, top, left]);
+    }
+    return saved;
+  }
+
+  function restoreScrolls(saved) {
+    for (var i = 0; saved && i < saved.length; i++) {
+      var n = saved[i][0];
+      if (!n.isConnected) continue;
+      if (n.scrollTop !== saved[i][1]) n.scrollTop = saved[i][1];
+      if (n.scrollLeft !== saved[i][2]) n.scrollLeft = saved[i][2];
+    }
+  }
+
   function applyBatch(batchSeq, edits) {
+    var scrolls = saveScrolls(edits);
     var removed = [];
     var focus = null;
     var moved = false;
@@ -169,6 +193,7 @@
     touched = null;
     for (var j = 0; j < removed.length; j++) forget(removed[j]);
     if (moved) restoreFocus(focus);
+    restoreScrolls(scrolls);
     for (var k = 0; k < appliedHooks.length; k++) {
       try { appliedHooks[k](batchSeq); } catch (err) { console.error(err); }
     }

@@ -15,9 +15,10 @@ int run(int argc, char** argv) {
     corvelo::main::register_app_info();
     // Byte for byte: "MCP", " mcp" or "--mcp" open the window.
     if (argc >= 2 && std::strcmp(argv[1], "mcp") == 0) {
-        // Only the end of the input is a normal end; a failed read or a line that is not
-        // UTF-8 ends the server too, but not as a success.
-        return corvelo::main::serve_stdio(corvelo::main::MCP_SERVER) == appdeck::mcp::LoopEnd::EndOfInput ? 0 : 1;
+        // However the input ends (its end, a failed read, a line that is not UTF-8), the
+        // server stops quietly and the process exits 0: the client owns the session.
+        corvelo::main::serve_stdio(corvelo::main::MCP_SERVER);
+        return 0;
     }
     return corvelo::main::launch_window(
         corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS));

@@ -25,8 +25,11 @@ public:
     void reserve(std::size_t n) {
         std::size_t at = static_cast<std::size_t>(p_ - buf_.data());
         if (at + n > buf_.size()) {
-            // Grown without filling: every byte up to the final size is written before it is read.
-            buf_.resize_and_overwrite(std::max(buf_.size() * 2, at + n), [](char*, std::size_t size) { return size; });
+            // Only the written part is carried over; the new room is not filled, since every
+            // byte up to the final size is written before anything reads it.
+            std::size_t room = std::max(buf_.size() * 2, at + n);
+            buf_.resize(at);
+            buf_.resize_and_overwrite(room, [](char*, std::size_t size) { return size; });
         }
         p_ = buf_.data() + at;
     }

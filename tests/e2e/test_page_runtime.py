@@ -116,6 +116,15 @@ class PageRuntime(unittest.TestCase):
         self.assertEqual(state["mark"], "kept")
         self.assertEqual((state["start"], state["end"]), (2, 3))
 
+        # A scrolled element keeps its scroll position when it moves.
+        self.recv(batch(0, ["el", b + 20, "div"], ["at", b + 20, "style", "height: 40px; overflow: auto"],
+                        ["el", b + 21, "div"], ["at", b + 21, "style", "height: 400px"],
+                        ["in", b + 20, b + 21, 0], ["in", 0, b + 20, 0]))
+        self.s.execute("document.querySelector('#app > div').scrollTop = 120;")
+        self.recv(batch(0, ["in", 0, b + 20, b]))
+        self.assertEqual(self.s.execute("const d = document.querySelector('#app > div');"
+                                        "return [d.nextSibling.tagName, d.scrollTop];"), ["UL", 120])
+
         # A node moved out of a subtree before the subtree goes stays usable.
         self.recv(batch(0, ["in", 0, b + 11, 0], ["rm", b]))
         self.recv(batch(0, ["pr", b + 11, "value", "survivor"]))

@@ -42,7 +42,9 @@ TEST(Seed, WednesdayInDecember) {
     EXPECT_EQ(column(c.contacts, "stage"), (S{"In conversation", "Contacted", "Proposal sent", "Lead", "Client"}));
     EXPECT_EQ(c.actions[4].cells.size(), 6u);
     for (const auto& r : c.actions) {
-        if (r.id != 13) EXPECT_EQ(r.cells.size(), 9u) << r.id;
+        if (r.id != 13) {
+            EXPECT_EQ(r.cells.size(), 9u) << r.id;
+        }
     }
     for (const auto& r : c.contacts) {
         EXPECT_EQ(r.cells.size(), 8u);
