@@ -219,3 +219,13 @@ TEST_F(Storage, FailedSavesLeaveNoTemporaryFileAndRememberNothing) {
     testsupport::write_file(file, cockpit_to_json(doc("lost")));
     EXPECT_EQ(reload_if_changed(), doc("lost"));
 }
+
+TEST_F(Storage, APipeInPlaceOfTheFileNeitherBlocksNorIsReplaced) {
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    Cockpit sample = load_cockpit();  // must not wait for a writer
+    EXPECT_TRUE(is_sample(sample));
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    save_cockpit(sample);
+    EXPECT_TRUE(fs::is_fifo(file));
+}
