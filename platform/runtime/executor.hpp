@@ -2,7 +2,7 @@
 // The executor that tasks, timers and blocking results run on.
 //
 // An executor owns one thread of work (the window's main loop, or the test's thread). Everything a
-// task does between two suspension points runs there, one piece at a time. The interface is kept
+// task does between two suspension points runs there, one step at a time. The interface is kept
 // small so that a GLib main loop fits behind it: `post` maps to an idle source attached to the
 // loop's main context (g_main_context_invoke_full is thread-safe), timers map to timeout sources
 // and `cancel_timer` to g_source_destroy.
