@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -131,21 +132,25 @@ TEST(Blocking, ValueFailureAndCancellation) {
     EXPECT_TRUE(odd.result().failed());
     EXPECT_EQ(odd.result().message(), "");
 
-    std::atomic<bool> release{false};
-    auto slow = spawn_blocking([&] {
-        while (!release) std::this_thread::sleep_for(1ms);
+    // The flag is shared with the job: it may still be spinning after the test returns.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto slow = spawn_blocking([release] {
+        while (!*release) std::this_thread::sleep_for(1ms);
         return 1;
     });
     slow.cancel();
     EXPECT_TRUE(slow.is_finished());
     EXPECT_TRUE(slow.result().cancelled());
-    release = true;
+    *release = true;
 }
 
 namespace {
-Task<void> await_blocking(std::atomic<bool>& release, std::vector<std::string>& log) {
-    auto h = spawn_blocking([&] {
-        while (!release) std::this_thread::sleep_for(1ms);
+using Flag = std::shared_ptr<std::atomic<bool>>;
+Flag new_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
+Task<void> await_blocking(Flag release, std::vector<std::string>& log) {
+    auto h = spawn_blocking([release] {
+        while (!*release) std::this_thread::sleep_for(1ms);
         return 7;
     });
     auto r = co_await h;
@@ -156,22 +161,22 @@ Task<void> await_blocking(std::atomic<bool>& release, std::vector<std::string>& 
 TEST(Blocking, ResultComesBackOnTheExecutorAndLateResultsOfDroppedTasksAreDiscarded) {
     VirtualExecutor ex;
     std::vector<std::string> log;
-    std::atomic<bool> release{false};
+    Flag release = new_flag();
     auto h = spawn(ex, await_blocking(release, log));
     ex.run_until_idle();
     const auto me = std::this_thread::get_id();
-    release = true;
+    *release = true;
     ASSERT_TRUE(ex.run_until([&] { return h.done(); }));
     EXPECT_EQ(std::this_thread::get_id(), me);
     EXPECT_EQ(log, std::vector<std::string>{"value 7"});
 
-    std::atomic<bool> release2{false};
+    Flag release2 = new_flag();
     log.clear();
     {
         auto dropped = spawn(ex, await_blocking(release2, log));
         ex.run_until_idle();
     }
-    release2 = true;
+    *release2 = true;
     std::this_thread::sleep_for(20ms);
     ex.run_until_idle();
     EXPECT_TRUE(log.empty());
