@@ -52,15 +52,31 @@ std::size_t quoted_size(std::string_view s) {
 
 char* write_quoted(char* p, std::string_view s) {
     *p++ = '"';
-    std::size_t i = 0;
+    const char* q = s.data();
+    const char* const end = q + s.size();
     for (;;) {
-        std::size_t run = detail::find_special(s.data() + i, s.size() - i);
-        std::memcpy(p, s.data() + i, run);
-        p += run;
-        i += run;
-        if (i >= s.size()) break;
-        p += escape_of(static_cast<unsigned char>(s[i]), p);
-        ++i;
+#if defined(__SSE2__)
+        // Sixteen bytes are stored before their check: with sixteen or more bytes left the quoted
+        // rest takes more than sixteen, so the store stays inside the text's quoted size.
+        while (end - q >= 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            int mask = detail::special_mask(v);
+            if (mask) {
+                int run = __builtin_ctz(static_cast<unsigned>(mask));
+                p += run;
+                q += run;
+                break;
+            }
+            p += 16;
+            q += 16;
+        }
+#endif
+        // Copy up to the next special byte; short texts and the tail byte by byte.
+        while (q < end && !detail::is_special(static_cast<unsigned char>(*q))) *p++ = *q++;
+        if (q >= end) break;
+        p += escape_of(static_cast<unsigned char>(*q), p);
+        ++q;
     }
     *p++ = '"';
     return p;

@@ -62,8 +62,23 @@ Status Reader::fail(std::string_view what) const {
     return std::unexpected(std::string(what) + " at byte " + std::to_string(pos_));
 }
 
-void Reader::skip_ws() {
-    while (pos_ < s_.size() && is_ws(s_[pos_])) ++pos_;
+void Reader::skip_ws_run() {
+    const char* p = s_.data();
+    const std::size_t n = s_.size();
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; pos_ + 16 <= n; pos_ += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pos_));
+        __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+        unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+        if (other) {
+            pos_ += static_cast<std::size_t>(__builtin_ctz(other));
+            return;
+        }
+    }
+#endif
+    while (pos_ < n && is_ws(p[pos_])) ++pos_;
 }
 
 Status Reader::expect(char c) {

@@ -91,7 +91,18 @@ public:
 
 private:
     Status fail(std::string_view what) const;
-    void skip_ws();
+    // Most tokens follow no white space or a single space; only longer runs (line ends and
+    // indentation) leave the inline path.
+    void skip_ws() {
+        const std::size_t n = s_.size();
+        if (pos_ < n && static_cast<unsigned char>(s_[pos_]) > ' ') return;
+        if (pos_ + 1 < n && s_[pos_] == ' ' && static_cast<unsigned char>(s_[pos_ + 1]) > ' ') {
+            ++pos_;
+            return;
+        }
+        skip_ws_run();
+    }
+    void skip_ws_run();
     Status expect(char c);
     Status scan_string(std::string* out);
     Status scan_number();

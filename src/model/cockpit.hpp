@@ -2,18 +2,16 @@
 // The cockpit document held in memory: five tables of lines and the post log.
 #include <array>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "src/model/cells.hpp"
 #include "src/model/schema.hpp"
 
 namespace corvelo::model {
 
 using RowId = std::uint64_t;
-// Cells keyed by column key, kept in ascending byte order of the keys.
-using Cells = std::map<std::string, std::string, std::less<>>;
 
 struct Row {
     RowId id = 0;

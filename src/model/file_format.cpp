@@ -173,29 +173,47 @@ std::string cockpit_to_json(const Cockpit& c) {
     return std::move(out).take();
 }
 
-Status deserialize_row(Reader& r, Row& row) {
+namespace {
+
+// Cells go straight into their place at the end of the line's vector, in file order, and are
+// put in order once per line (printed files already hold them in order; a repeated key keeps
+// the later value). The line before gives the guess of how many there are.
+Status read_cells(Reader& r, Cells& cells, std::size_t guess) {
+    bool empty = false;
+    if (auto st = r.begin_object(empty); !st) return st;
+    if (empty) return {};
+    cells.reserve(guess);
+    for (bool more = true; more;) {
+        auto& [k, v] = cells.append();
+        if (auto st = r.read_key(k); !st) return st;
+        if (auto st = r.read_string(v); !st) return st;
+        if (auto st = r.next_member(more); !st) return st;
+    }
+    cells.settle();
+    return {};
+}
+
+Status read_row(Reader& r, Row& row, std::size_t guess) {
     static constexpr std::string_view KEYS[] = {"id", "cells"};
     auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
         if (field == 0) return r.read_u64(row.id);
-        return r.read_members([&](std::string&& k, Reader& r) -> Status {
-            std::string v;
-            if (auto st = r.read_string(v); !st) return st;
-            // Printed files hold the keys in ascending order, so the end is the right hint; a
-            // repeated cell key keeps the later value.
-            std::size_t before = row.cells.size();
-            auto it = row.cells.try_emplace(row.cells.end(), std::move(k), std::move(v));
-            if (row.cells.size() == before) it->second = std::move(v);
-            return {};
-        });
+        return read_cells(r, row.cells, guess);
     });
     if (!seen) return std::unexpected(seen.error());
     return platform::json::require(*seen, KEYS, 0b01);
 }
 
+}  // namespace
+
+Status deserialize_row(Reader& r, Row& row) { return read_row(r, row, 8); }
+
 Status deserialize_rows(Reader& r, std::vector<Row>& rows) {
+    std::size_t guess = 8;
     return r.read_array([&](Reader& r) -> Status {
-        rows.emplace_back();
-        return deserialize_row(r, rows.back());
+        Row& row = rows.emplace_back();
+        auto st = read_row(r, row, guess);
+        if (!row.cells.empty()) guess = row.cells.size();
+        return st;
     });
 }
 

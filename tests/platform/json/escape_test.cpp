@@ -49,3 +49,18 @@ TEST(JsonEscape, SpecialBytesAtEveryPositionOfTheWideScan) {
             EXPECT_TRUE(st && back == text) << int(special) << " at " << at;
         }
 }
+
+TEST(JsonEscape, WritingStaysInsideTheQuotedSize) {
+    // The wide copy stores sixteen bytes ahead of its check; nothing may land past the end.
+    for (std::size_t n = 0; n < 70; ++n)
+        for (std::size_t at : {std::size_t{0}, n / 2, n > 0 ? n - 1 : 0, n}) {
+            std::string text(n, 'x');
+            if (at < n) text[at] = '\n';
+            const std::size_t size = quoted_size(text);
+            std::string buf(size + 32, '#');
+            char* end = write_quoted(buf.data(), text);
+            ASSERT_EQ(static_cast<std::size_t>(end - buf.data()), size) << n << " " << at;
+            EXPECT_EQ(buf.substr(0, size), quoted(text));
+            EXPECT_EQ(buf.substr(size), std::string(32, '#')) << n << " " << at;
+        }
+}

@@ -16,7 +16,7 @@ using corvelo::model::Row;
 using corvelo::model::TableKind;
 
 inline Row row(corvelo::model::RowId id, std::initializer_list<std::pair<const std::string, std::string>> cells) {
-    return Row{id, Cells(cells)};
+    return Row{id, Cells(cells.begin(), cells.end())};
 }
 
 // 2025-03-05 is a Wednesday of ISO week 10.

@@ -173,6 +173,14 @@ TEST(FileFormat, ReaderAcceptances) {
               (std::set<std::string, std::less<>>{"a", "b"}));
     EXPECT_EQ(ok("{\"contacts\": [{\"id\": 2, \"cells\": {\"n\\u0061me\": \"\\u00e9\\ud83d\\ude00\\/\"}}]}").contacts[0].cells,
               (Cells{{"name", "\u00e9\U0001F600/"}}));
+    // Cells in any order come back in key order; of a repeated key the later value stays, also
+    // when the repeat is not next to the first.
+    auto mixed = ok("{\"goals\": [{\"id\": 1, \"cells\": {\"z\": \"1\", \"a\": \"2\", \"z\": \"3\", \"m\": \"4\", \"a\": \"5\"}},"
+                    " {\"id\": 2, \"cells\": {\"b\": \"x\"}}, {\"id\": 3, \"cells\": {}}]}");
+    EXPECT_EQ(mixed.goals[0].cells, (Cells{{"a", "5"}, {"m", "4"}, {"z", "3"}}));
+    EXPECT_EQ(mixed.goals[1].cells, (Cells{{"b", "x"}}));
+    EXPECT_TRUE(mixed.goals[2].cells.empty());
+    EXPECT_NE(cockpit_to_json(mixed).find("\"a\": \"5\",\n        \"m\": \"4\",\n        \"z\": \"3\"\n"), std::string::npos);
     // Lines keep their file order, repeated ids included.
     auto r = ok("{\"goals\": [{\"id\": 5}, {\"id\": 2}, {\"id\": 5}]}");
     ASSERT_EQ(r.goals.size(), 3u);
