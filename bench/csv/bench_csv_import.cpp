@@ -62,14 +62,14 @@ int main() {
     const std::string file = (dir / "Connections.csv").string();
 
     const Cockpit base = corvelo::bench::generate_cockpit(existing_contacts, others_per_table, 1);
-    bench_csv::ConnectionsSpec spec;
-    spec.records = records;
+    bench_csv::ConnectionsPlan plan;
+    plan.records = records;
     for (const auto& r : base.contacts) {
         auto it = r.cells.find(std::string_view("name"));
         if (it != r.cells.end() && it->second.find_first_not_of(" ") != std::string::npos)
-            spec.known_names.push_back(it->second);
+            plan.known_names.push_back(it->second);
     }
-    const auto gen = bench_csv::generate_connections(spec);
+    const auto gen = bench_csv::generate_connections(plan);
     {
         std::ofstream out(file, std::ios::binary);
         out << gen.text;

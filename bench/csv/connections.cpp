@@ -41,11 +41,11 @@ std::string upper_ascii(std::string s) {
 
 }  // namespace
 
-Connections generate_connections(const ConnectionsSpec& spec) {
-    std::mt19937_64 rng(spec.seed);
+Connections generate_connections(const ConnectionsPlan& plan) {
+    std::mt19937_64 rng(plan.seed);
     auto pick = [&](auto& list) { return std::string(list[rng() % std::size(list)]); };
     Connections out;
-    out.text.reserve(spec.records * 130);
+    out.text.reserve(plan.records * 130);
     out.text +=
         "Notes:\n"
         "\"When exporting your connection data, you may notice that some of the email addresses are missing. You "
@@ -56,12 +56,12 @@ Connections generate_connections(const ConnectionsSpec& spec) {
         "First Name,Last Name,URL,Email Address,Company,Position,Connected On\n";
     std::set<std::string> names;  // the names the import has seen so far, in their comparison form
     auto lower = [](const std::string& s) { return platform::text::to_lower(platform::text::trim(s)); };
-    for (const auto& n : spec.known_names) names.insert(lower(n));
+    for (const auto& n : plan.known_names) names.insert(lower(n));
     std::vector<std::string> lines;
-    lines.reserve(spec.records);
-    for (std::size_t i = 0; i < spec.records; ++i) {
+    lines.reserve(plan.records);
+    for (std::size_t i = 0; i < plan.records; ++i) {
         std::string line, name;
-        if (spec.repeat_every && i % spec.repeat_every == spec.repeat_every - 1 && !lines.empty()) {
+        if (plan.repeat_every && i % plan.repeat_every == plan.repeat_every - 1 && !lines.empty()) {
             line = lines[rng() % lines.size()];
             name.clear();  // counted below from the line's own name
             out.text += line;
@@ -70,8 +70,8 @@ Connections generate_connections(const ConnectionsSpec& spec) {
             continue;
         }
         std::string first, last;
-        if (!spec.known_names.empty() && spec.reuse_every && i % spec.reuse_every == 0) {
-            const std::string& known = spec.known_names[rng() % spec.known_names.size()];
+        if (!plan.known_names.empty() && plan.reuse_every && i % plan.reuse_every == 0) {
+            const std::string& known = plan.known_names[rng() % plan.known_names.size()];
             first = "  " + upper_ascii(known);
             last = "";
             name = known;

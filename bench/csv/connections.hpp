@@ -7,7 +7,7 @@
 
 namespace bench_csv {
 
-struct ConnectionsSpec {
+struct ConnectionsPlan {
     std::size_t records = 30000;
     // Names already in the cockpit; every `reuse_every`-th record carries one of them (in other
     // letter case and with spaces around), so that the import leaves it out.
@@ -24,6 +24,6 @@ struct Connections {
     std::size_t expected_skipped = 0;
 };
 
-Connections generate_connections(const ConnectionsSpec& spec);
+Connections generate_connections(const ConnectionsPlan& plan);
 
 }  // namespace bench_csv

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/utf8.hpp"  // next_code_point
+
 namespace platform::text {
 
 // The text without leading and trailing characters of the White_Space property.
@@ -16,9 +18,5 @@ std::string to_lower(std::string_view s);
 bool is_white_space(char32_t c);
 bool is_letter(char32_t c);  // general category L*
 bool is_digit(char32_t c);   // general category Nd
-
-// Decodes the code point at s[i] and advances i; an invalid sequence gives U+FFFD and skips
-// the bytes ICU deems part of it.
-char32_t next_code_point(std::string_view s, std::size_t& i);
 
 }  // namespace platform::text

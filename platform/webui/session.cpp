@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/text/utf8.hpp"
+
 namespace platform::webui {
 
 using detail::MNode;
@@ -351,20 +353,11 @@ void append_json_string(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        // A well-formed UTF-8 sequence passes through; anything else becomes U+FFFD.
-        std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        bool ok = len > 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
-        if (ok && len == 3) {
-            if (c == 0xE0 && p[i + 1] < 0xA0) ok = false;
-            if (c == 0xED && p[i + 1] >= 0xA0) ok = false;  // surrogates
-        }
-        if (ok && len == 4) {
-            if (c == 0xF0 && p[i + 1] < 0x90) ok = false;
-            if (c == 0xF4 && p[i + 1] >= 0x90) ok = false;
-        }
-        if (!ok) {
-            out += "\xEF\xBF\xBD";
+        // A well-formed UTF-8 sequence passes through; anything else becomes U+FFFD, byte by byte.
+        const auto seq = platform::text::decode_utf8(s, i);
+        const std::size_t len = seq.length;
+        if (!seq.valid) {
+            out += platform::text::REPLACEMENT_CHARACTER;
             ++i;
             continue;
         }

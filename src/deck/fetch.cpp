@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/runtime/blocking.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace corvelo::deck {
 namespace {
@@ -78,24 +79,6 @@ std::string charset_of(std::string_view type) {
     return v;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string decode_utf16(std::string_view b, bool little) {
     std::string out;
     std::size_t i = 0;
@@ -108,54 +91,28 @@ std::string decode_utf16(std::string_view b, bool little) {
         char16_t u = unit(i);
         i += 2;
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < b.size() && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
+            platform::text::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
             i += 2;
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            append_utf8(out, 0xFFFD);
+            platform::text::append_utf8(out, 0xFFFD);
         } else {
-            append_utf8(out, u);
+            platform::text::append_utf8(out, u);
         }
     }
-    if (i < b.size()) append_utf8(out, 0xFFFD);
-    return out;
-}
-
-// UTF-8 with every malformed sequence replaced by U+FFFD.
-std::string decode_utf8(std::string_view b) {
-    std::string out;
-    out.reserve(b.size());
-    std::size_t i = 0;
-    while (i < b.size()) {
-        auto c = static_cast<unsigned char>(b[i]);
-        std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (len == 0) { append_utf8(out, 0xFFFD); ++i; continue; }
-        std::size_t k = 1;
-        for (; k < len && i + k < b.size(); ++k) {
-            auto d = static_cast<unsigned char>(b[i + k]);
-            unsigned char lo = 0x80, hi = 0xBF;
-            if (k == 1 && c == 0xE0) lo = 0xA0;
-            if (k == 1 && c == 0xED) hi = 0x9F;
-            if (k == 1 && c == 0xF0) lo = 0x90;
-            if (k == 1 && c == 0xF4) hi = 0x8F;
-            if (d < lo || d > hi) break;
-        }
-        if (k < len) { append_utf8(out, 0xFFFD); i += k; continue; }
-        out.append(b.substr(i, len));
-        i += len;
-    }
+    if (i < b.size()) platform::text::append_utf8(out, 0xFFFD);
     return out;
 }
 
 // The body as text: a byte-order mark decides first, then the charset label; UTF-16 in
 // either order and UTF-8 are decoded, every other label reads as UTF-8.
 std::string decode_body(std::string_view bytes, std::string_view content_type) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3));
+    if (bytes.starts_with("\xEF\xBB\xBF")) return platform::text::to_valid_utf8(bytes.substr(3));
     if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), true);
     if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), false);
     std::string label = charset_of(content_type);
     if (label == "utf-16le" || label == "utf-16") return decode_utf16(bytes, true);
     if (label == "utf-16be") return decode_utf16(bytes, false);
-    return decode_utf8(bytes);
+    return platform::text::to_valid_utf8(bytes);
 }
 
 }  // namespace

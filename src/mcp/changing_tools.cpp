@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/text/utf8.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
 #include "src/mcp/json_forms.hpp"
@@ -52,48 +53,6 @@ Checked<std::string> read_whole_file(const std::string& path) {
     }
     std::fclose(f);
     return bytes;
-}
-
-// Invalid UTF-8 sequences become U+FFFD, one per maximal ill-formed part.
-std::string lossy_utf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) need = 1;
-        else if (c == 0xE0) need = 2, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC) need = 2;
-        else if (c == 0xED) need = 2, hi = 0x9F;
-        else if (c >= 0xEE && c <= 0xEF) need = 2;
-        else if (c == 0xF0) need = 3, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) need = 3;
-        else if (c == 0xF4) need = 3, hi = 0x8F;
-        else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1, k = 0;
-        for (; k < need && j < n; ++k, ++j) {
-            unsigned char b = s[j];
-            unsigned char l = k == 0 ? lo : 0x80, h = k == 0 ? hi : 0xBF;
-            if (b < l || b > h) break;
-        }
-        if (k == need) out.append(in.substr(i, need + 1));
-        else out += "\xEF\xBF\xBD";
-        i = j;
-    }
-    return out;
 }
 
 }  // namespace
@@ -184,7 +143,7 @@ ToolResult import_csv(Cockpit& cockpit, const json& arguments, Day today) {
     if (!path) return std::unexpected(path.error());
     auto bytes = read_whole_file(*path);
     if (!bytes) return std::unexpected(read_message(*path, bytes.error()));
-    auto outcome = import_rows_from_csv(cockpit, *table, lossy_utf8(*bytes), today);
+    auto outcome = import_rows_from_csv(cockpit, *table, platform::text::to_valid_utf8(*bytes), today);
     if (!outcome) return std::unexpected(outcome.error());
     return json{{"added", outcome->added},
                 {"lines_now", cockpit.table(*table).size()},

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -147,43 +146,6 @@ bool is_changing_tool(std::string_view name) {
            name == "import_csv";
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Replaces cockpit.json as storage does (a temporary file of this process's own, then a
-// rename), but says why when it fails: the assistant must not be told a change was kept when
-// it was not.
-std::expected<void, std::string> write_document(std::string_view bytes, const std::string& path) {
-    static unsigned seq = 0;
-    auto failed = [&](int e) {
-        return std::unexpected(fmt::format("Couldn't save {}: {}", path, platform::os::os_error_text(e)));
-    };
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return failed(ec.value());
-    const std::string tmp = (folder / fmt::format("cockpit.{}-t{}.json.tmp", ::getpid(), seq++)).string();
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return failed(errno);
-    int e = write_all(fd, bytes) ? 0 : errno;
-    if (::close(fd) != 0 && e == 0) e = errno;
-    if (e == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) e = errno;
-    if (e != 0) {
-        ::unlink(tmp.c_str());
-        return failed(e);
-    }
-    return {};
-}
-
 // What the post sync may change, taken before it runs: it re-points media cells and appends
 // "Post" lines to the actions, and sets the post log; nothing else.
 class SyncMark {
@@ -243,9 +205,9 @@ private:
 // of their table, the first with the answered id. When the post sync changed nothing either,
 // only that line's object is printed again and put in place of the old one in the printed
 // document. None: this call is not such a call. Otherwise whether the save went well.
-std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded, const std::string& path,
-                                                              std::string_view name, const json& arguments,
-                                                              const json& answer, const SyncMark& mark) {
+std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded, std::string_view name,
+                                                              const json& arguments, const json& answer,
+                                                              const SyncMark& mark) {
     if (name != "update_line" && name != "set_follow_up") return std::nullopt;
     const auto table = parse_table_arg(arguments);
     if (!table || *table == TableKind::Actions || !answer.contains("id") || !answer["id"].is_number_unsigned())
@@ -268,7 +230,7 @@ std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded
     std::string bytes;
     bytes.reserve(old.size() - (to - from) + line.size());
     bytes.append(old, 0, from).append(line).append(old, to, std::string::npos);
-    if (auto written = write_document(bytes, path); !written) return std::unexpected(written.error());
+    if (auto written = write_cockpit_bytes(bytes); !written) return std::unexpected(written.error());
     loaded.bytes = std::move(bytes);
     loaded.printed = std::string();
     // Everything after the line moved by the difference in length.
@@ -289,8 +251,7 @@ std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded
 // successful one changed anything is read from the printed document, which the printer makes
 // equal exactly for equal documents. `spoilt` tells that the document in memory no longer
 // matches the file (a save that failed after a change).
-ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_view name, const json& arguments,
-                    Day today, bool& spoilt) {
+ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& arguments, Day today, bool& spoilt) {
     Cockpit& doc = loaded.document;
     const bool changing = is_changing_tool(name);
     if (changing && !loaded.printed) {
@@ -306,7 +267,7 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
         return result;
     }
     if (!changing && mark.unchanged(doc)) return result;
-    if (auto quick = save_one_line(loaded, path, name, arguments, *result, mark)) {
+    if (auto quick = save_one_line(loaded, name, arguments, *result, mark)) {
         if (!*quick) {
             spoilt = true;
             return std::unexpected(quick->error());
@@ -315,7 +276,7 @@ ToolResult run_call(LoadedFile& loaded, const std::string& path, std::string_vie
     }
     std::string bytes = cockpit_to_json(doc);
     if (changing && bytes == loaded.printed_form()) return result;
-    if (auto written = write_document(bytes, path); !written) {
+    if (auto written = write_cockpit_bytes(bytes); !written) {
         // Only what the post sync found was not kept, and it is found again next time: the
         // reading tool's answer stands. A change the assistant asked for must not look kept.
         if (!changing) {
@@ -374,7 +335,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
             return std::unexpected(fmt::format("Couldn't read {}: {}", path, *unparsable));
     }
     bool spoilt = false;
-    ToolResult result = run_call(*loaded, path, name, arguments, today, spoilt);
+    ToolResult result = run_call(*loaded, name, arguments, today, spoilt);
     if (spoilt) last.reset();
     else if (loaded == &fresh && !fresh.bytes.empty()) last = std::move(fresh);
     return result;

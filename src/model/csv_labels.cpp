@@ -7,19 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "platform/text/utf8.hpp"
 #include "src/model/csv_import.hpp"
 
 namespace corvelo::model {
 
 namespace {
-
-void append_utf8(std::string& out, UChar32 c) {
-    char buf[4];
-    int32_t n = 0;
-    UBool err = false;
-    U8_APPEND(buf, n, 4, c, err);
-    if (!err) out.append(buf, static_cast<std::size_t>(n));
-}
 
 bool is_letter_or_number(UChar32 c) {
     if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
@@ -36,13 +29,13 @@ void append_lower(std::string& out, UChar32 c) {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t n = u_strToLower(dst, 8, src, len, "", &status);
     if (U_FAILURE(status) || n > 8) {
-        append_utf8(out, u_tolower(c));
+        platform::text::append_utf8(out, static_cast<char32_t>(u_tolower(c)));
         return;
     }
     for (int32_t i = 0; i < n;) {
         UChar32 d;
         U16_NEXT(dst, i, n, d);
-        append_utf8(out, d);
+        platform::text::append_utf8(out, static_cast<char32_t>(d));
     }
 }
 

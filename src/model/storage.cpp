@@ -11,9 +11,11 @@
 #include <expected>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
 #include "src/model/file_format.hpp"
 #include "src/seed/seed.hpp"
@@ -101,15 +103,14 @@ bool move_aside(const fs::path& folder) {
     return false;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
@@ -169,28 +170,37 @@ Cockpit load_cockpit() {
     return doc;
 }
 
+std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes) {
+    const fs::path folder = data_folder();
+    const fs::path target = folder / FILE_NAME;
+    auto failed = [&](int e) {
+        return std::unexpected(fmt::format("Couldn't save {}: {}", target.string(), platform::os::os_error_text(e)));
+    };
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return failed(ec.value());
+    const fs::path tmp = temp_path(folder);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(errno);
+    int e = write_all(fd, bytes) ? 0 : errno;
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
+    if (e != 0) {
+        ::unlink(tmp.c_str());
+        return failed(e);
+    }
+    return {};
+}
+
 void save_cockpit(const Cockpit& c) {
-    fs::path folder = data_folder();
-    fs::path target = folder / FILE_NAME;
     if (protect_file) {
         // The file this document was built without may be gone by now; then nothing is lost.
         struct stat st {};
-        if (::lstat(target.c_str(), &st) == 0 || !is_absent(errno)) return;
+        if (::lstat(cockpit_path().c_str(), &st) == 0 || !is_absent(errno)) return;
         protect_file = false;
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
     std::string bytes = cockpit_to_json(c);
-    fs::path tmp = temp_path(folder);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    bool ok = write_all(fd, bytes);
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return;
-    }
-    remember_bytes(std::move(bytes));
+    if (write_cockpit_bytes(bytes)) remember_bytes(std::move(bytes));
 }
 
 std::optional<Cockpit> reload_if_changed() {

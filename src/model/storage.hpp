@@ -11,8 +11,11 @@
 //   all it stays where it is and is protected as above;
 // - every save writes its own uniquely named temporary file before the rename, so two
 //   processes saving at once still leave one whole document.
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "src/model/cockpit.hpp"
 
@@ -29,6 +32,12 @@ Cockpit load_cockpit();
 
 // Replaces cockpit.json with the printed document. Failures are quiet.
 void save_cockpit(const Cockpit& c);
+
+// Replaces cockpit.json with these bytes (a temporary file of this process's own, then a
+// rename), or says why not: "Couldn't save {path}: {system error}". It neither remembers the
+// bytes nor looks at the protection of a file that could not be read: the caller has read the
+// file it replaces (the tool cycle never runs on one it failed to read).
+std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes);
 
 // The document of cockpit.json when its bytes differ from those this process last saved,
 // loaded or adopted and it reads as a document; none otherwise.

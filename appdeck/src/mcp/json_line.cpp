@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/text/utf8.hpp"
+
 namespace appdeck::mcp {
 namespace {
 
@@ -13,50 +15,6 @@ using nlohmann::json;
 constexpr std::uint8_t RAW_SUBTYPE = 0x52;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, 0 when it is not valid UTF-8.
-std::size_t utf8_seq(std::string_view s, std::size_t i, char32_t& cp) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
-    if (c < 0x80) { cp = c; return 1; }
-    if (c >= 0xC2 && c <= 0xDF) {
-        if (!cont(1)) return 0;
-        cp = ((c & 0x1F) << 6) | (b(1) & 0x3F);
-        return 2;
-    }
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        cp = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        cp = ((c & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-        return 4;
-    }
-    return 0;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Reader {
 public:
@@ -191,11 +149,10 @@ private:
             if (c == '"') { ++i_; return true; }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                char32_t cp;
-                std::size_t n = utf8_seq(s_, i_, cp);
-                if (n == 0) return false;
-                out.append(s_.data() + i_, n);
-                i_ += n;
+                const auto q = platform::text::decode_utf8(s_, i_);
+                if (!q.valid) return false;
+                out.append(s_.data() + i_, q.length);
+                i_ += q.length;
                 continue;
             }
             // backslash
@@ -220,7 +177,7 @@ private:
                         if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
-                    append_utf8(out, cp);
+                    platform::text::append_utf8(out, cp);
                     break;
                 }
                 default: return false;
@@ -314,10 +271,9 @@ std::optional<ParsedLine> parse_line(std::string_view line) { return Reader(line
 bool is_blank(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t cp;
-        std::size_t n = utf8_seq(text, i, cp);
-        if (n == 0 || !is_white_space(cp)) return false;
-        i += n;
+        const auto q = platform::text::decode_utf8(text, i);
+        if (!q.valid || !is_white_space(q.code_point)) return false;
+        i += q.length;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "appdeck/src/mcp/json_line.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace appdeck::mcp {
 namespace {
@@ -77,39 +78,6 @@ void ignore_sigpipe() {
         return true;
     }();
     (void)done;
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0, n = s.size();
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    while (i < n) {
-        // ASCII runs eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, b + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        unsigned char c = b[i];
-        if (c < 0x80) { ++i; continue; }
-        std::size_t len;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace
@@ -242,7 +210,7 @@ LoopEnd serve_lines(const McpServer& server, int in_fd, int out_fd, const RunToo
         if (end == start) return LoopEnd::EndOfInput;
         std::string_view line(buf.data() + start, end - start);
         start = scan = end;
-        if (!valid_utf8(line)) return LoopEnd::NotUtf8;
+        if (!platform::text::is_valid_utf8(line)) return LoopEnd::NotUtf8;
         if (line.ends_with('\n')) {
             line.remove_suffix(1);
             if (line.ends_with('\r')) line.remove_suffix(1);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -471,6 +472,29 @@ TEST(Session, ReloadSendsTheWholeTreeAgainAndKeepsState) {
 TEST(JsLiteral, DataGoesInAsJson) {
     EXPECT_EQ(js_literal("a\"b</script>\u2028"), R"("a\"b</script>\u2028")");
     EXPECT_EQ(js_literal(nlohmann::json{{"k", 1}}), R"({"k":1})");
+}
+
+namespace {
+
+std::string shown_bytes;
+Node Shows(Scope&) { return div({cls("t")}, text(shown_bytes)); }
+
+}  // namespace
+
+TEST(Session, TextsThatAreNotUtf8ReachThePageAsReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"a\xE2\x82", "a" + r + r},          // cut short: one per byte
+        {"\xF5\x80\x80", r + r + r},          // never a lead byte
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xC0\xAF", r + r},                  // overlong
+    };
+    for (const auto& [bytes, expected] : cases) {
+        shown_bytes = bytes;
+        TestHost host(component(Shows));
+        EXPECT_EQ(host.text(".t"), expected) << bytes;
+    }
 }
 
 namespace {

@@ -220,6 +220,28 @@ TEST_F(Storage, FailedSavesLeaveNoTemporaryFileAndRememberNothing) {
     EXPECT_EQ(reload_if_changed(), doc("lost"));
 }
 
+// The write behind save_cockpit, for callers that must tell a failure: the same replacement,
+// and the system's reason when it fails.
+TEST_F(Storage, WritingBytesReplacesTheFileOrSaysWhyNot) {
+    ASSERT_TRUE(write_cockpit_bytes("{}\n"));
+    EXPECT_EQ(testsupport::read_file(file), "{}\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+
+    fs::remove(file);
+    fs::create_directories(file / "inside");
+    auto failed = write_cockpit_bytes("{}");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Couldn't save " + file.string() + ": Is a directory (os error 21)");
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+    fs::remove_all(folder);
+
+    testsupport::write_file(folder, "not a folder");
+    failed = write_cockpit_bytes("{}");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().rfind("Couldn't save " + file.string() + ": ", 0), 0u) << failed.error();
+    EXPECT_EQ(testsupport::read_file(folder), "not a folder");
+}
+
 TEST_F(Storage, APipeInPlaceOfTheFileNeitherBlocksNorIsReplaced) {
     fs::create_directories(folder);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
