@@ -271,6 +271,44 @@ Status Reader::read_key(std::string& key) {
     return expect(':');
 }
 
+bool Reader::read_plain_string_member(std::string& key, std::string& text) {
+    const char* p = s_.data();
+    const std::size_t n = s_.size();
+    const std::size_t at = pos_;
+    auto quoted = [&](std::size_t& i, std::size_t& start, std::size_t& len) {
+        if (i >= n || p[i] != '"') return false;
+        start = i + 1;
+        len = detail::find_special(p + start, n - start);
+        i = start + len;
+        if (i >= n || p[i] != '"') return false;
+        ++i;
+        return true;
+    };
+    auto ws = [&](std::size_t& i) {
+        pos_ = i;
+        skip_ws();
+        i = pos_;
+    };
+    std::size_t i = at, key_start = 0, key_len = 0, text_start = 0, text_len = 0;
+    ws(i);
+    bool plain = quoted(i, key_start, key_len);
+    if (plain) ws(i);
+    plain = plain && i < n && p[i] == ':';
+    if (plain) {
+        ++i;
+        ws(i);
+        plain = quoted(i, text_start, text_len);
+    }
+    if (!plain) {
+        pos_ = at;
+        return false;
+    }
+    key.assign(p + key_start, key_len);
+    text.assign(p + text_start, text_len);
+    pos_ = i;
+    return true;
+}
+
 Status Reader::next_member(bool& more) {
     skip_ws();
     if (pos_ < s_.size()) {

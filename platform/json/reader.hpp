@@ -82,6 +82,10 @@ public:
     Status next_element(bool& more);  // after an element: a comma (more) or the closing bracket
     Status begin_object(bool& empty);
     Status read_key(std::string& key);  // a member's key and its colon
+    // The common member `"key": "text"` with no escape in either string, read in one go. False,
+    // with nothing read, for anything else: the caller then reads it with read_key and its
+    // value's own step, which also give the error messages.
+    bool read_plain_string_member(std::string& key, std::string& text);
     Status next_member(bool& more);
 
     // Only white space may remain.

@@ -185,8 +185,10 @@ Status read_cells(Reader& r, Cells& cells, std::size_t guess) {
     cells.reserve(guess);
     for (bool more = true; more;) {
         auto& [k, v] = cells.append();
-        if (auto st = r.read_key(k); !st) return st;
-        if (auto st = r.read_string(v); !st) return st;
+        if (!r.read_plain_string_member(k, v)) {
+            if (auto st = r.read_key(k); !st) return st;
+            if (auto st = r.read_string(v); !st) return st;
+        }
         if (auto st = r.next_member(more); !st) return st;
     }
     cells.settle();

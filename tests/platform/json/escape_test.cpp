@@ -60,7 +60,9 @@ TEST(JsonEscape, WritingStaysInsideTheQuotedSize) {
             std::string buf(size + 32, '#');
             char* end = write_quoted(buf.data(), text);
             ASSERT_EQ(static_cast<std::size_t>(end - buf.data()), size) << n << " " << at;
-            EXPECT_EQ(buf.substr(0, size), quoted(text));
+            std::string want = text;
+            if (at < n) want.replace(at, 1, "\\n");
+            EXPECT_EQ(buf.substr(0, size), "\"" + want + "\"");
             EXPECT_EQ(buf.substr(size), std::string(32, '#')) << n << " " << at;
         }
 }

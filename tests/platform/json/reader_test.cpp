@@ -163,3 +163,54 @@ TEST(JsonReader, MembersWithFreeKeysComeInFileOrder) {
     ASSERT_TRUE(st) << st.error();
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"b", "1"}, {"a", "2"}, {"b", "3"}}));
 }
+
+// The one-go read of a plain `"key": "text"` member gives what the two steps give, and on
+// anything else reads nothing, so the steps then give their usual result or message.
+TEST(JsonReader, PlainStringMembersReadLikeTheSteps) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    auto by_steps = [](std::string_view doc, bool fast) -> std::expected<Pairs, std::string> {
+        Pairs out;
+        auto st = read_document(doc, [&](Reader& r) -> Status {
+            bool empty = false, more = true;
+            if (auto s = r.begin_object(empty); !s || empty) return s;
+            while (more) {
+                auto& [k, v] = out.emplace_back();
+                if (!fast || !r.read_plain_string_member(k, v)) {
+                    if (auto s = r.read_key(k); !s) return s;
+                    if (auto s = r.read_string(v); !s) return s;
+                }
+                if (auto s = r.next_member(more); !s) return s;
+            }
+            return {};
+        });
+        if (!st) return std::unexpected(st.error());
+        return out;
+    };
+    const std::string_view docs[] = {
+        "{\"a\": \"1\", \"b\":\"2\" ,\n  \"c\"\t:\r\n\"3\"}",
+        "{\"a\":\"\"}",
+        "{\"\": \"x\"}",
+        "{\"caf\\u00e9\": \"a\\\"b\", \"n\": \"plain text that runs past sixteen bytes\"}",
+        "{\"a\": \"x\\ny\"}",
+        "{\"a\": 1}",
+        "{\"a\": null}",
+        "{\"a\" \"x\"}",
+        "{\"a\": \"x}",
+        "{\"a\": \"x\"",
+        "{\"a\": \"\x01\"}",
+        "{\"a",
+        "{a: \"x\"}",
+        "{\"a\": \"x\",}",
+    };
+    for (std::string_view doc : docs) {
+        auto slow = by_steps(doc, false);
+        auto fast = by_steps(doc, true);
+        EXPECT_EQ(fast.has_value(), slow.has_value()) << doc;
+        if (fast && slow) {
+            EXPECT_EQ(*fast, *slow) << doc;
+        } else if (!fast && !slow) {
+            EXPECT_EQ(fast.error(), slow.error()) << doc;
+        }
+    }
+    EXPECT_EQ(by_steps(docs[0], true).value(), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+}
