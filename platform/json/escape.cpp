@@ -1,5 +1,6 @@
 #include "platform/json/escape.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/json/scan.hpp"
@@ -50,6 +51,35 @@ std::size_t quoted_size(std::string_view s) {
     }
 }
 
+#if defined(__SSE2__)
+// Copies the n < 16 bytes at q to p when none of them is special (true), in two overlapping
+// loads and stores that stay inside both ranges; copies nothing otherwise (false).
+inline bool copy_plain_short(char* p, const char* q, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, q, 8);
+        std::memcpy(&b, q + n - 8, 8);
+        if (detail::special_mask(_mm_set_epi64x(static_cast<long long>(b), static_cast<long long>(a)))) return false;
+        std::memcpy(p, &a, 8);
+        std::memcpy(p + n - 8, &b, 8);
+        return true;
+    }
+    if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, q, 4);
+        std::memcpy(&b, q + n - 4, 4);
+        if (detail::special_mask(_mm_set_epi32(0, 0, static_cast<int>(b), static_cast<int>(a))) & 0xFF) return false;
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (detail::is_special(static_cast<unsigned char>(q[i]))) return false;
+    for (std::size_t i = 0; i < n; ++i) p[i] = q[i];
+    return true;
+}
+#endif
+
 char* write_quoted(char* p, std::string_view s) {
     *p++ = '"';
     const char* q = s.data();
@@ -71,8 +101,13 @@ char* write_quoted(char* p, std::string_view s) {
             p += 16;
             q += 16;
         }
+        // A plain rest shorter than sixteen bytes, the usual end of a text, goes in one piece.
+        if (end - q < 16 && copy_plain_short(p, q, static_cast<std::size_t>(end - q))) {
+            p += end - q;
+            break;
+        }
 #endif
-        // Copy up to the next special byte; short texts and the tail byte by byte.
+        // Copy up to the next special byte, byte by byte.
         while (q < end && !detail::is_special(static_cast<unsigned char>(*q))) *p++ = *q++;
         if (q >= end) break;
         p += escape_of(static_cast<unsigned char>(*q), p);

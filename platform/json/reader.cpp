@@ -5,6 +5,7 @@
 #include "platform/json/scan.hpp"
 #include "platform/text/utf8.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,33 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Short texts, the usual ones, are copied without a call: two overlapping loads and stores
+// that stay inside both ranges.
+void assign_bytes(std::string& s, const char* p, std::size_t n) {
+    if (n > 15) {
+        s.assign(p, n);
+        return;
+    }
+    s.resize_and_overwrite(n, [&](char* d, std::size_t) {
+        if (n >= 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + n - 8, &b, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+        }
+        return n;
+    });
 }
 
 }  // namespace
@@ -303,8 +331,8 @@ bool Reader::read_plain_string_member(std::string& key, std::string& text) {
         pos_ = at;
         return false;
     }
-    key.assign(p + key_start, key_len);
-    text.assign(p + text_start, text_len);
+    assign_bytes(key, p + key_start, key_len);
+    assign_bytes(text, p + text_start, text_len);
     pos_ = i;
     return true;
 }

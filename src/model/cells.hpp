@@ -105,9 +105,9 @@ public:
     void reserve(size_type n) { v_.reserve(n); }
     value_type& append() { return v_.emplace_back(); }
     void settle(bool keep_last = true) {
-        auto less = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+        auto less = [](const value_type& a, const value_type& b) { return key_less(a.first, b.first); };
         bool ordered = true;
-        for (std::size_t i = 1; i < v_.size() && ordered; ++i) ordered = v_[i - 1].first < v_[i].first;
+        for (std::size_t i = 1; i < v_.size() && ordered; ++i) ordered = key_less(v_[i - 1].first, v_[i].first);
         if (ordered) return;
         std::stable_sort(v_.begin(), v_.end(), less);
         std::size_t w = 0;
@@ -121,6 +121,17 @@ public:
     }
 
 private:
+    // The order of std::string's operator< (bytes as unsigned, then length), without a call for
+    // the short keys lines have.
+    static bool key_less(const std::string& a, const std::string& b) {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+
     storage v_;
 };
 

@@ -213,4 +213,15 @@ TEST(JsonReader, PlainStringMembersReadLikeTheSteps) {
         }
     }
     EXPECT_EQ(by_steps(docs[0], true).value(), (Pairs{{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    // Keys and texts of every short length, each copied whole.
+    std::string doc = "{";
+    Pairs want;
+    for (std::size_t n = 0; n < 40; ++n) {
+        std::string k(n, 'k'), v(39 - n, 'v');
+        if (n) k.back() = 'K', v.insert(0, 1, 'V');
+        doc += (n ? ", \"" : "\"") + k + "\": \"" + v + "\"";
+        want.emplace_back(k, v);
+    }
+    doc += "}";
+    EXPECT_EQ(by_steps(doc, true).value(), want);
 }

@@ -78,6 +78,9 @@ TEST(Cells, SettlingAppendedCellsKeepsTheLastOfARepeat) {
         {{{"s", "a"}, {"s", "b"}}, {{"s", "b"}}},
         {{{"z", "1"}, {"a", "2"}, {"z", "3"}, {"m", "4"}, {"a", "5"}, {"a", "6"}}, {{"a", "6"}, {"m", "4"}, {"z", "3"}}},
         {{{"a", "1"}, {"b", "2"}, {"b", "3"}, {"c", "4"}}, {{"a", "1"}, {"b", "3"}, {"c", "4"}}},
+        // Bytes compare as unsigned and a prefix sorts first.
+        {{{"ab", "1"}, {"\xC3\xA9", "2"}, {"a", "3"}, {"Z", "4"}, {"\x7F", "5"}},
+         {{"Z", "4"}, {"a", "3"}, {"ab", "1"}, {"\x7F", "5"}, {"\xC3\xA9", "2"}}},
     };
     for (const auto& cs : cases) {
         Cells c;
