@@ -264,7 +264,7 @@ Status Reader::begin_array(bool& empty) {
     return {};
 }
 
-Status Reader::next_element(bool& more) {
+Status Reader::next_in(char close, std::string_view expected, bool& more) {
     skip_ws();
     if (pos_ < s_.size()) {
         if (s_[pos_] == ',') {
@@ -272,14 +272,16 @@ Status Reader::next_element(bool& more) {
             more = true;
             return {};
         }
-        if (s_[pos_] == ']') {
+        if (s_[pos_] == close) {
             ++pos_;
             more = false;
             return {};
         }
     }
-    return fail("expected `,` or `]`");
+    return fail(expected);
 }
+
+Status Reader::next_element(bool& more) { return next_in(']', "expected `,` or `]`", more); }
 
 Status Reader::begin_object(bool& empty) {
     skip_ws();
@@ -337,22 +339,7 @@ bool Reader::read_plain_string_member(std::string& key, std::string& text) {
     return true;
 }
 
-Status Reader::next_member(bool& more) {
-    skip_ws();
-    if (pos_ < s_.size()) {
-        if (s_[pos_] == ',') {
-            ++pos_;
-            more = true;
-            return {};
-        }
-        if (s_[pos_] == '}') {
-            ++pos_;
-            more = false;
-            return {};
-        }
-    }
-    return fail("expected `,` or `}`");
-}
+Status Reader::next_member(bool& more) { return next_in('}', "expected `,` or `}`", more); }
 
 Status Reader::skip_value() {
     // Iterative: the open containers live in a heap vector, so depth costs memory, not stack.

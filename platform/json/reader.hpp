@@ -95,6 +95,8 @@ public:
 
 private:
     Status fail(std::string_view what) const;
+    // After an element or a member: a comma (more) or the container's closing character.
+    Status next_in(char close, std::string_view expected, bool& more);
     // Most tokens follow no white space or a single space; only longer runs (line ends and
     // indentation) leave the inline path.
     void skip_ws() {

@@ -1,5 +1,7 @@
 #include "src/deck/fetch.hpp"
 
+#include "platform/os/dynlib.hpp"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -32,21 +34,17 @@ struct Curl {
     bool ok = false;
 };
 
-template <typename F>
-bool find(void* lib, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    return out != nullptr;
-}
+using platform::os::load_symbol;
 
 const Curl& curl() {
     static const Curl c = [] {
         Curl x;
         void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!lib) return x;
-        x.ok = find(lib, "curl_global_init", x.global_init) && find(lib, "curl_easy_init", x.easy_init) &&
-               find(lib, "curl_easy_setopt", x.setopt) && find(lib, "curl_easy_perform", x.perform) &&
-               find(lib, "curl_easy_getinfo", x.getinfo) && find(lib, "curl_easy_cleanup", x.cleanup) &&
-               find(lib, "curl_slist_append", x.slist_append) && find(lib, "curl_slist_free_all", x.slist_free_all);
+        x.ok = load_symbol(lib, "curl_global_init", x.global_init) && load_symbol(lib, "curl_easy_init", x.easy_init) &&
+               load_symbol(lib, "curl_easy_setopt", x.setopt) && load_symbol(lib, "curl_easy_perform", x.perform) &&
+               load_symbol(lib, "curl_easy_getinfo", x.getinfo) && load_symbol(lib, "curl_easy_cleanup", x.cleanup) &&
+               load_symbol(lib, "curl_slist_append", x.slist_append) && load_symbol(lib, "curl_slist_free_all", x.slist_free_all);
         if (x.ok) x.ok = x.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         return x;
     }();

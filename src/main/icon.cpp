@@ -1,5 +1,7 @@
 #include "src/main/icon.hpp"
 
+#include "platform/os/dynlib.hpp"
+
 #include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pixman.h>
@@ -35,11 +37,7 @@ struct Libs {
     bool ok = false;
 };
 
-template <typename F>
-bool find(void* lib, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(lib, name));
-    return out != nullptr;
-}
+using platform::os::load_symbol;
 
 const Libs& libs() {
     static const Libs l = [] {
@@ -47,26 +45,26 @@ const Libs& libs() {
         void* pixbuf = dlopen("libgdk_pixbuf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         void* pixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!pixbuf || !pixman) return x;
-        x.ok = find(pixbuf, "gdk_pixbuf_loader_new", x.loader_new) &&
-               find(pixbuf, "gdk_pixbuf_loader_write", x.loader_write) &&
-               find(pixbuf, "gdk_pixbuf_loader_close", x.loader_close) &&
-               find(pixbuf, "gdk_pixbuf_loader_get_pixbuf", x.loader_get_pixbuf) &&
-               find(pixbuf, "gdk_pixbuf_get_width", x.get_width) &&
-               find(pixbuf, "gdk_pixbuf_get_height", x.get_height) &&
-               find(pixbuf, "gdk_pixbuf_get_n_channels", x.get_n_channels) &&
-               find(pixbuf, "gdk_pixbuf_get_has_alpha", x.get_has_alpha) &&
-               find(pixbuf, "gdk_pixbuf_get_bits_per_sample", x.get_bits_per_sample) &&
-               find(pixbuf, "gdk_pixbuf_get_rowstride", x.get_rowstride) &&
-               find(pixbuf, "gdk_pixbuf_read_pixels", x.read_pixels) &&
-               find(pixbuf, "g_object_unref", x.object_unref) &&
-               find(pixman, "pixman_image_create_bits", x.image_create_bits) &&
-               find(pixman, "pixman_image_unref", x.image_unref) &&
-               find(pixman, "pixman_image_set_transform", x.image_set_transform) &&
-               find(pixman, "pixman_image_set_filter", x.image_set_filter) &&
-               find(pixman, "pixman_image_set_repeat", x.image_set_repeat) &&
-               find(pixman, "pixman_image_composite32", x.image_composite32) &&
-               find(pixman, "pixman_filter_create_separable_convolution", x.create_convolution) &&
-               find(pixman, "pixman_transform_init_scale", x.transform_init_scale);
+        x.ok = load_symbol(pixbuf, "gdk_pixbuf_loader_new", x.loader_new) &&
+               load_symbol(pixbuf, "gdk_pixbuf_loader_write", x.loader_write) &&
+               load_symbol(pixbuf, "gdk_pixbuf_loader_close", x.loader_close) &&
+               load_symbol(pixbuf, "gdk_pixbuf_loader_get_pixbuf", x.loader_get_pixbuf) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_width", x.get_width) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_height", x.get_height) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_n_channels", x.get_n_channels) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_has_alpha", x.get_has_alpha) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_bits_per_sample", x.get_bits_per_sample) &&
+               load_symbol(pixbuf, "gdk_pixbuf_get_rowstride", x.get_rowstride) &&
+               load_symbol(pixbuf, "gdk_pixbuf_read_pixels", x.read_pixels) &&
+               load_symbol(pixbuf, "g_object_unref", x.object_unref) &&
+               load_symbol(pixman, "pixman_image_create_bits", x.image_create_bits) &&
+               load_symbol(pixman, "pixman_image_unref", x.image_unref) &&
+               load_symbol(pixman, "pixman_image_set_transform", x.image_set_transform) &&
+               load_symbol(pixman, "pixman_image_set_filter", x.image_set_filter) &&
+               load_symbol(pixman, "pixman_image_set_repeat", x.image_set_repeat) &&
+               load_symbol(pixman, "pixman_image_composite32", x.image_composite32) &&
+               load_symbol(pixman, "pixman_filter_create_separable_convolution", x.create_convolution) &&
+               load_symbol(pixman, "pixman_transform_init_scale", x.transform_init_scale);
         return x;
     }();
     return l;
