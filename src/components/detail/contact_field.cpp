@@ -43,7 +43,7 @@ struct ContactListCache {
     bool matches(const std::vector<model::Row>& contacts) const {
         if (!made || source.size() != contacts.size()) return false;
         for (std::size_t i = 0; i < contacts.size(); ++i)
-            if (source[i].first != contacts[i].id || source[i].second != model::cell(contacts[i], "name")) return false;
+            if (source[i].first != contacts[i].id || source[i].second != model::cell(contacts[i], model::keys::name)) return false;
         return true;
     }
 
@@ -53,7 +53,7 @@ struct ContactListCache {
         ContactOptions list;
         list.reserve(contacts.size());
         for (const model::Row& r : contacts) {
-            std::string_view name = model::cell(r, "name");
+            std::string_view name = model::cell(r, model::keys::name);
             source.emplace_back(r.id, std::string(name));
             list.push_back(ContactOption{r.id, std::string(platform::text::trim(name))});
         }

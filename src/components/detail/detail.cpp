@@ -17,6 +17,15 @@ namespace corvelo::components::detail {
 using namespace platform::webui;
 using model::RowId;
 
+void duplicate_line(const Ui& ui, const Signal<model::Cockpit>& cockpit, model::TableKind table, RowId id) {
+    model::DuplicateOutcome copy;
+    {
+        auto doc = cockpit.write();
+        copy = model::duplicate_row(*doc, table, id);
+    }
+    if (copy.found) ui.selected.set(copy.id);
+}
+
 Node Detail(Scope& cx, const DetailProps& p) {
     Ui ui = use_context<Ui>(cx);
     auto cockpit = use_context<Signal<model::Cockpit>>(cx);
@@ -38,14 +47,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     });
     auto history = p.table == model::TableKind::Contacts ? component(History, HistoryProps{p.id}) : empty();
 
-    auto on_duplicate = [ui, cockpit, table = p.table, id = p.id] {
-        model::DuplicateOutcome copy;
-        {
-            auto doc = cockpit.write();
-            copy = model::duplicate_row(*doc, table, id);
-        }
-        if (copy.found) ui.selected.set(copy.id);
-    };
+    auto on_duplicate = [ui, cockpit, table = p.table, id = p.id] { duplicate_line(ui, cockpit, table, id); };
     auto on_delete = [ask, id = p.id] { ask.set(id); };
     auto on_cancel_delete = [ask] { ask.set(std::nullopt); };
     auto on_confirm_delete = [ask, ui, cockpit, table = p.table, id = p.id] {

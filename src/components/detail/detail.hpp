@@ -6,6 +6,7 @@
 // Ui.selected becomes none: its close button, Escape, the sheet's backdrop, a confirmed
 // deletion, another page. A line that is not in the table draws nothing.
 #include "platform/webui/session.hpp"
+#include "src/components/ui/ui.hpp"
 #include "src/model/cockpit.hpp"
 
 namespace corvelo::components::detail {
@@ -15,6 +16,11 @@ struct DetailProps {
     model::TableKind table = model::TableKind::Goals;
     bool operator==(const DetailProps&) const = default;
 };
+
+// "Duplicate": copies the line right under itself and opens the copy; a line that has gone
+// changes nothing, the selection included.
+void duplicate_line(const Ui& ui, const platform::webui::Signal<model::Cockpit>& cockpit, model::TableKind table,
+                    model::RowId id);
 
 // Contexts: Ui and Signal<Cockpit> (Field, History and the pickers take theirs too).
 platform::webui::Node Detail(platform::webui::Scope& cx, const DetailProps& p);

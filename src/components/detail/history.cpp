@@ -32,9 +32,9 @@ struct HistoryRow {
 };
 
 HistoryRow history_row(const model::Row& action, const std::vector<Item>& items) {
-    HistoryRow row{model::display_day(model::cell(action, "date")), std::string(model::cell(action, "action")),
-                   std::string(model::cell(action, "result")), std::nullopt, MediaStatus::Planned, action.id};
-    if (std::string_view media = model::cell(action, "media"); !media.empty())
+    HistoryRow row{model::display_day(model::cell(action, model::keys::date)), std::string(model::cell(action, model::keys::action)),
+                   std::string(model::cell(action, model::keys::result)), std::nullopt, MediaStatus::Planned, action.id};
+    if (std::string_view media = model::cell(action, model::keys::media); !media.empty())
         for (const Item& item : items)
             if (item.id == media) {
                 row.media = fmt::format("{}: {}", model::media_kind_label(item), platform::text::trim(item.title));
@@ -64,7 +64,7 @@ Node History(Scope& cx, const HistoryProps& p) {
         {
             auto doc = cockpit.write();
             added = model::add_row(*doc, model::TableKind::Actions, model::default_cells(model::TableKind::Actions, today));
-            model::set_cell(*doc, model::TableKind::Actions, added, "contact", model::id_text(contact));
+            model::set_cell(*doc, model::TableKind::Actions, added, model::keys::contact, model::id_text(contact));
         }
         ui.open_line(Page::Actions, added);
     };

@@ -120,6 +120,27 @@ TEST_F(Panel, DuplicateInsertsTheCopyUnderTheLineAndShowsIt) {
     EXPECT_EQ(cell_of(TableKind::Goals, 5, "goal"), "Ship");
 }
 
+TEST_F(Panel, DuplicateSelectsOnlyACopyItMade) {
+    struct Case {
+        TableKind table;
+        model::RowId id;
+        std::optional<model::RowId> selected;
+    };
+    const std::vector<Case> cases = {
+        {TableKind::Goals, 5, 8},
+        {TableKind::Goals, 6, 3},          // no such goal
+        {TableKind::Contacts, 5, 3},       // a goal's id, asked of the contacts
+    };
+    for (const auto& c : cases) {
+        start(goals_with({line(5, {{"goal", "A"}}), line(7, {})}));
+        ui_.selected.set(3);
+        const Cockpit before = doc();
+        components::detail::duplicate_line(ui_, cockpit_, c.table, c.id);
+        EXPECT_EQ(ui_.selected.peek(), c.selected) << c.id;
+        EXPECT_EQ(doc().goals.size(), before.goals.size() + (c.selected == 8u ? 1 : 0));
+    }
+}
+
 TEST_F(Panel, YesDeleteOnAContactClosesRemovesItAndUnlinksItsActions) {
     Cockpit c;
     c.contacts = {line(7, {{"name", "Ann"}}), line(8, {{"name", "Bob"}})};
