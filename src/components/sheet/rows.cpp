@@ -33,7 +33,7 @@ std::uint64_t cells_hash(const Row& row) {
 // The contacts' ids and names, which the contact columns of other tables show.
 std::uint64_t contacts_hash(const Cockpit& cockpit) {
     std::uint64_t h = 0x84222325cbf29ce4ULL;
-    for (const auto& c : cockpit.contacts) h = mix(mix(h, model::id_text(c.id)), model::cell(c, "name"));
+    for (const auto& c : cockpit.contacts) h = mix(mix(h, model::id_text(c.id)), model::cell(c, model::keys::name));
     return h;
 }
 
