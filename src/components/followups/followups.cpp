@@ -47,8 +47,8 @@ struct Kind {
     std::string_view day_key;
 };
 std::optional<Kind> kind_of(TableKind t) {
-    if (t == TableKind::Actions) return Kind{"Action", "follow_up_on"};
-    if (t == TableKind::Contacts) return Kind{"Contact", "follow_up"};
+    if (t == TableKind::Actions) return Kind{"Action", model::keys::follow_up_on};
+    if (t == TableKind::Contacts) return Kind{"Contact", model::keys::follow_up};
     return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ using model::TableKind;
 
 namespace {
 
-constexpr std::string_view PRIORITIES[] = {"Done", "In progress", "Blocked"};
+constexpr std::string_view PRIORITIES[] = {model::goal_status::done, model::goal_status::in_progress,
+                                           model::goal_status::blocked};
 
 struct Step {
     TableKind table;
@@ -69,17 +70,17 @@ std::vector<Node> guide_step_rows(const Ui& ui) {
 std::vector<Tile> count_goals_by_status(const model::Cockpit& c) {
     std::vector<Tile> out;
     for (auto status : PRIORITIES)
-        out.push_back({std::string(status), tone_of(TableKind::Goals, "status", status),
-                       model::count_rows_with(c, TableKind::Goals, "status", status)});
+        out.push_back({std::string(status), tone_of(TableKind::Goals, model::keys::status, status),
+                       model::count_rows_with(c, TableKind::Goals, model::keys::status, status)});
     return out;
 }
 
 std::vector<Tile> guide_stage_counts(const model::Cockpit& c) {
     std::vector<Tile> out;
-    if (const auto* col = model::find_column(TableKind::Contacts, "stage"))
+    if (const auto* col = model::find_column(TableKind::Contacts, model::keys::stage))
         for (const auto& choice : col->choices)
             out.push_back({std::string(choice.text), choice.tone,
-                           model::count_rows_with(c, TableKind::Contacts, "stage", choice.text)});
+                           model::count_rows_with(c, TableKind::Contacts, model::keys::stage, choice.text)});
     return out;
 }
 
