@@ -1,19 +1,8 @@
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 
 #include "platform/text/day.hpp"
 
-namespace corvelo::seed {
-
-using model::Cells;
-using model::Cockpit;
-using model::TableKind;
-namespace keys = model::keys;
-namespace priority = model::priority;
-namespace goal_status = model::goal_status;
-namespace action_type = model::action_type;
-namespace importance = model::importance;
-namespace question_status = model::question_status;
-namespace stage = model::stage;
+namespace corvelo::model {
 
 namespace {
 
@@ -26,15 +15,15 @@ Cells cells_of(std::initializer_list<std::pair<std::string_view, std::string_vie
 
 }  // namespace
 
-std::string day_after(model::Day day, std::int64_t n) {
+std::string day_after(Day day, std::int64_t n) {
     return platform::text::format_day(platform::text::add_days(day, n));
 }
 
-Cockpit seed_cockpit(model::Day today) {
+Cockpit sample_week(Day today) {
     Cockpit c;
-    const model::Day m = platform::text::monday_of(today);
+    const Day m = platform::text::monday_of(today);
     auto M = [&](std::int64_t n) { return day_after(m, n); };
-    const std::string week = model::week_text(today);
+    const std::string week = week_text(today);
 
     struct Contact {
         const char *name, *about;
@@ -58,7 +47,7 @@ Cockpit seed_cockpit(model::Day today) {
          "Check in after her first week with the method", "First paying client of the pilot"},
     };
     for (const auto& k : contacts)
-        model::add_row(c, TableKind::Contacts,
+        add_row(c, TableKind::Contacts,
                        cells_of({{keys::name, k.name},
                                  {keys::about, k.about},
                                  {keys::stage, k.stage},
@@ -83,7 +72,7 @@ Cockpit seed_cockpit(model::Day today) {
          goal_status::to_do, "Keep the wording people understand best", ""},
     };
     for (const auto& g : goals)
-        model::add_row(c, TableKind::Goals,
+        add_row(c, TableKind::Goals,
                        cells_of({{keys::week, week},
                                  {keys::priority, g.priority},
                                  {keys::goal, g.goal},
@@ -96,7 +85,7 @@ Cockpit seed_cockpit(model::Day today) {
     auto contact_id = [&](std::string_view name) {
         if (name.empty()) return std::string();
         for (const auto& r : c.contacts)
-            if (model::cell(r, keys::name) == name) return model::id_text(r.id);
+            if (cell(r, keys::name) == name) return id_text(r.id);
         return std::string();
     };
 
@@ -123,7 +112,7 @@ Cockpit seed_cockpit(model::Day today) {
          "Reword and test again next week", 7},
     };
     for (const auto& a : actions)
-        model::add_row(c, TableKind::Actions,
+        add_row(c, TableKind::Actions,
                        cells_of({{keys::date, M(a.date)},
                                  {keys::action, a.action},
                                  {keys::type, a.type},
@@ -134,7 +123,7 @@ Cockpit seed_cockpit(model::Day today) {
                                  {keys::follow_up, a.follow_up},
                                  {keys::follow_up_on, a.follow_up_on == NONE ? std::string() : M(a.follow_up_on)}}));
     // Line 13 carries only six cells.
-    model::add_row(c, TableKind::Actions,
+    add_row(c, TableKind::Actions,
                    cells_of({{keys::date, M(-3)},
                              {keys::action, "Pre-sale offer sent to Claire"},
                              {keys::type, action_type::message_sent},
@@ -161,7 +150,7 @@ Cockpit seed_cockpit(model::Day today) {
          "Sketch a format that takes 30 minutes a week"},
     };
     for (const auto& s : signals)
-        model::add_row(c, TableKind::Signals,
+        add_row(c, TableKind::Signals,
                        cells_of({{keys::date, M(s.date)},
                                  {keys::signal, s.signal},
                                  {keys::source, s.source},
@@ -189,7 +178,7 @@ Cockpit seed_cockpit(model::Day today) {
          question_status::being_tested, "2 freelancers out of 3 understand it straight away"},
     };
     for (const auto& q : questions)
-        model::add_row(c, TableKind::Questions,
+        add_row(c, TableKind::Questions,
                        cells_of({{keys::question, q.question},
                                  {keys::why, q.why},
                                  {keys::hypothesis, q.hypothesis},
@@ -199,4 +188,4 @@ Cockpit seed_cockpit(model::Day today) {
     return c;
 }
 
-}  // namespace corvelo::seed
+}  // namespace corvelo::model
