@@ -32,18 +32,44 @@ struct ContactOption {
 using ContactOptions = std::vector<ContactOption>;
 
 // The sorted list and what it was made from. Checking that the contacts still have the same
-// ids and name cells, in the same order, is one pass without allocation or case mapping;
-// only a change makes the list again.
+// ids and names, in the same order, is one pass that looks at one cell per contact: the name
+// cell's place in its line is remembered, so no key is searched for, and nothing is
+// allocated or case-mapped. Only a change makes the list again.
 struct ContactListCache {
-    std::vector<std::pair<RowId, std::string>> source;  // id and name cell as stored, table order
+    static constexpr std::size_t NO_NAME = static_cast<std::size_t>(-1);
+    struct Source {
+        RowId id = 0;
+        std::size_t at = NO_NAME;  // the name cell's place among the line's cells
+        std::string name;          // as stored
+    };
+    std::vector<Source> source;  // table order
     std::shared_ptr<const ContactOptions> options = std::make_shared<const ContactOptions>();
     std::vector<RowId> ids;  // ascending, for the linked contact
     bool made = false;
 
+    static std::size_t name_at(const model::Row& r) {
+        auto it = r.cells.find(model::keys::name);
+        return it == r.cells.end() ? NO_NAME : static_cast<std::size_t>(it - r.cells.begin());
+    }
+
+    static bool same(const Source& s, const model::Row& r) {
+        if (s.id != r.id) return false;
+        if (s.at == NO_NAME) return name_at(r) == NO_NAME;
+        if (s.at >= r.cells.size()) return false;
+        const auto& c = *(r.cells.begin() + static_cast<std::ptrdiff_t>(s.at));
+        return c.first == model::keys::name && c.second == s.name;
+    }
+
     bool matches(const std::vector<model::Row>& contacts) const {
         if (!made || source.size() != contacts.size()) return false;
-        for (std::size_t i = 0; i < contacts.size(); ++i)
-            if (source[i].first != contacts[i].id || source[i].second != model::cell(contacts[i], model::keys::name)) return false;
+        // The walk is bound by memory (one line's cells at a time): ask for the cell a few
+        // lines ahead while this one is compared.
+        constexpr std::size_t AHEAD = 16;
+        for (std::size_t i = 0; i < contacts.size(); ++i) {
+            if (i + AHEAD < contacts.size() && source[i + AHEAD].at < contacts[i + AHEAD].cells.size())
+                __builtin_prefetch(&*(contacts[i + AHEAD].cells.begin() + static_cast<std::ptrdiff_t>(source[i + AHEAD].at)));
+            if (!same(source[i], contacts[i])) return false;
+        }
         return true;
     }
 
@@ -54,7 +80,7 @@ struct ContactListCache {
         list.reserve(contacts.size());
         for (const model::Row& r : contacts) {
             std::string_view name = model::cell(r, model::keys::name);
-            source.emplace_back(r.id, std::string(name));
+            source.push_back(Source{r.id, name_at(r), std::string(name)});
             list.push_back(ContactOption{r.id, std::string(platform::text::trim(name))});
         }
         if (list.size() >= 2) {

@@ -148,6 +148,34 @@ TEST_F(Panel, TheListFollowsContactsChangedElsewhere) {
     host.settle();
     EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Bob"));
     EXPECT_EQ(host.count(kOpen), 0u);  // the deleted contact's cell is gone with it
+
+    // A name given to a contact that had none, and one renamed while a cell before its name
+    // appears, in one write.
+    {
+        auto doc = cockpit_.write();
+        doc->contacts.push_back(line(30, {{"stage", "Lead"}}));
+    }
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Contact without a name", "Abe", "Bob"));
+    {
+        auto doc = cockpit_.write();
+        model::set_cell(*doc, TableKind::Contacts, 30, "name", "Cleo");
+        model::set_cell(*doc, TableKind::Contacts, 7, "about", "Designer");
+        model::set_cell(*doc, TableKind::Contacts, 7, "name", "Bea");
+    }
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Bea", "Cleo"));
+    // The same names in another order of lines is another list.
+    {
+        auto doc = cockpit_.write();
+        std::swap(doc->contacts.front(), doc->contacts.back());
+        model::set_cell(*doc, TableKind::Contacts, 30, "name", "Abe");
+    }
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Abe", "Bea"));
+    std::vector<std::string> values;
+    for (DomNode* o : host.find_all(kSelect + " option")) values.push_back(o->value());
+    EXPECT_THAT(values, ElementsAre("", "30", "101", "7"));
 }
 
 TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
