@@ -1,0 +1,62 @@
+"""Runs the editor panel's keystroke benchmark (bench_window_detail) at 1,000 and 30,000
+contacts, typing in a contact's name beside the contacts table and in an action's title over
+the contact select, and prints the figures in the common form."""
+import os
+import statistics
+import subprocess
+import sys
+
+tools = sys.argv[1]
+RUNS = int(os.environ.get("CORVELO_DETAIL_RUNS", "3"))
+SMALL, LARGE = 1000, 30000
+
+
+def run(mode, contacts, alone=False):
+    out = subprocess.run([os.path.join(tools, "bench_window_detail"), mode, str(contacts)] + (["alone"] if alone else []),
+                         capture_output=True, text=True, timeout=300)
+    figures = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
+    if not {"keys", "echo", "lost"} <= figures.keys():
+        raise RuntimeError(f"bench_window_detail {mode} {contacts} gave no figures (exit {out.returncode}): "
+                           f"{out.stderr[-500:]}")
+    return float(figures["keys"]), float(figures["echo"]), figures["lost"].strip() != "0"
+
+
+def line(name, value, base_name, base):
+    print(f"{name}: {value:.3f} ms ({base_name}: {base:.3f} ms, ratio {value / base:.2f})")
+
+
+def main():
+    status = 0
+    what = {"contact": "a contact's name beside the contacts table",
+            "action": "an action's title over the contact select"}
+    for mode in ("contact", "action"):
+        keys = {SMALL: [], LARGE: []}
+        echoes = []
+        for _ in range(RUNS):
+            for size in (SMALL, LARGE):
+                k, e, lost = run(mode, size)
+                keys[size].append(k)
+                echoes.append(e)
+                if lost:
+                    print(f"detail keystroke ({mode}, {size} contacts): a keystroke was lost", file=sys.stderr)
+                    status = 1
+        small, large, echo = (statistics.median(keys[SMALL]), statistics.median(keys[LARGE]),
+                              statistics.median(echoes))
+        line(f"detail keystroke, {what[mode]}, {LARGE} contacts, input event to applied edit batch (median)",
+             large, f"the same at {SMALL} contacts", small)
+        line(f"detail keystroke, {what[mode]}, {SMALL} contacts (median)", small,
+             "bare page-to-host-to-page echo", echo)
+        # The panel's own share: the same without the sidebar and the table beside it.
+        alone = {size: statistics.median(run(mode, size, alone=True)[0] for _ in range(RUNS)) for size in (SMALL, LARGE)}
+        line(f"detail keystroke, {what[mode]}, panel alone, {LARGE} contacts (median)", alone[LARGE],
+             f"the panel alone at {SMALL} contacts", alone[SMALL])
+        if large > 3 * small:
+            print(f"detail keystroke ({mode}): {LARGE} contacts above 3 times {SMALL}", file=sys.stderr)
+            status = 1
+        if small > 4 * echo:
+            print(f"detail keystroke ({mode}): {SMALL} contacts above 4 times the echo", file=sys.stderr)
+            status = 1
+    return status
+
+
+sys.exit(main())
