@@ -18,7 +18,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
 #include "src/model/file_format.hpp"
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 
 namespace corvelo::model {
 
@@ -177,7 +177,7 @@ Cockpit load_cockpit() {
     auto bytes = read_all(folder / FILE_NAME);
     if (!bytes) {
         set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
-        doc = seed::seed_cockpit(today);
+        doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
         set_protected(false);
         doc = std::move(*read);
@@ -185,7 +185,7 @@ Cockpit load_cockpit() {
         errno = 0;
         const bool moved = move_aside(folder);
         set_protected(!moved, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
-        doc = seed::seed_cockpit(today);
+        doc = sample_week(today);
     }
     remember_saved_bytes(doc);
     return doc;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "src/model/file_format.hpp"
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 #include "tests/src/model/fixture.hpp"
 #include "tests/support/temp_env.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 #include "tests/src/model/fixture.hpp"
 
 using namespace corvelo::model;
-using corvelo::seed::day_after;
-using corvelo::seed::seed_cockpit;
 using namespace fixture;
 
 namespace {
@@ -25,8 +23,8 @@ std::vector<RowId> ids(const std::vector<Row>& rows) {
 using S = std::vector<std::string>;
 }  // namespace
 
-TEST(Seed, WednesdayInDecember) {
-    Cockpit c = seed_cockpit(day(2026, 12, 16));
+TEST(SampleWeek, WednesdayInDecember) {
+    Cockpit c = sample_week(day(2026, 12, 16));
     EXPECT_EQ(ids(c.contacts), (std::vector<RowId>{1, 2, 3, 4, 5}));
     EXPECT_EQ(ids(c.goals), (std::vector<RowId>{6, 7, 8}));
     EXPECT_EQ(ids(c.actions), (std::vector<RowId>{9, 10, 11, 12, 13}));
@@ -67,18 +65,18 @@ TEST(Seed, WednesdayInDecember) {
     EXPECT_LT(out.find("\"id\": 6"), out.find("\"id\": 1,"));
 }
 
-TEST(Seed, YearEndAndWeekEdges) {
-    Cockpit c = seed_cockpit(day(2025, 12, 31));
+TEST(SampleWeek, YearEndAndWeekEdges) {
+    Cockpit c = sample_week(day(2025, 12, 31));
     EXPECT_EQ(cell(c.goals[0], "week"), "W01");
     EXPECT_EQ(cell(c.actions[0], "date"), "2025-12-29");
     EXPECT_EQ(cell(c.actions[3], "follow_up_on"), "2026-01-05");
     EXPECT_EQ(cell(c.actions[4], "date"), "2025-12-26");
-    EXPECT_EQ(cell(seed_cockpit(day(2026, 3, 1)).goals[0], "week"), "W09");
+    EXPECT_EQ(cell(sample_week(day(2026, 3, 1)).goals[0], "week"), "W09");
 
     // Monday: M is today; Sunday: M is six days before.
-    EXPECT_EQ(cell(seed_cockpit(day(2026, 12, 14)).actions[0], "date"), "2026-12-14");
-    EXPECT_EQ(cell(seed_cockpit(day(2026, 12, 14)).actions[4], "date"), "2026-12-11");
-    Cockpit sunday = seed_cockpit(day(2026, 12, 20));
+    EXPECT_EQ(cell(sample_week(day(2026, 12, 14)).actions[0], "date"), "2026-12-14");
+    EXPECT_EQ(cell(sample_week(day(2026, 12, 14)).actions[4], "date"), "2026-12-11");
+    Cockpit sunday = sample_week(day(2026, 12, 20));
     EXPECT_EQ(cell(sunday.actions[0], "date"), "2026-12-14");
     auto f = collect_follow_ups(sunday, day(2026, 12, 20), day(2026, 12, 31));
     std::vector<std::pair<RowId, FollowUpBucket>> got;

@@ -6,13 +6,13 @@
 #include "src/model/cockpit.hpp"
 #include "src/model/lines.hpp"
 
-namespace corvelo::seed {
+namespace corvelo::model {
 
 // 21 lines (5 contacts, 3 goals, 5 actions, 4 signals, 4 questions), empty post log. Cells are
 // put in place directly; no cell rule runs.
-model::Cockpit seed_cockpit(model::Day today);
+Cockpit sample_week(Day today);
 
 // "YYYY-MM-DD" of the day n days after (before, when negative) the given day.
-std::string day_after(model::Day day, std::int64_t n);
+std::string day_after(Day day, std::int64_t n);
 
-}  // namespace corvelo::seed
+}  // namespace corvelo::model
