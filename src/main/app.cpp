@@ -9,6 +9,7 @@
 #include "appdeck/src/ui/theme/theme.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/components/ui/ui.hpp"
+#include "src/components/workspace/workspace.hpp"
 #include "src/main/saving.hpp"
 #include "src/model/media_cache.hpp"
 #include "src/model/post_sync.hpp"
@@ -55,7 +56,7 @@ Node CockpitFileBlock(Scope&) {
                       text("Show the cockpit file")));
 }
 
-Node App(Scope& cx) { return app_tree(cx, div({cls("body")})); }  // the Workspace's place
+Node App(Scope& cx) { return app_tree(cx, component(components::Workspace)); }
 
 Node app_tree(Scope& cx, Node workspace) {
     // 1. The document, loaded at the first render and provided as context.
