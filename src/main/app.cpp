@@ -89,7 +89,7 @@ Node app_tree(Scope& cx, Node workspace) {
         empty(),                                  // Header (on_settings: open_settings, on_connect: open_connect)
         connect_open.read() ? empty() : empty(),  // ConnectWindow (on_close: close_connect)
         settings_open.read() ? empty() : empty(), // SettingsWindow (children: CockpitFileBlock, theme, on_close)
-        problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
+        problem ? div({cls("notice storage-problem"), attr("role", "alert")}, span(text(*problem))) : empty(),
         std::move(workspace));
 }
 
