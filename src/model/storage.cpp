@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <expected>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
 
@@ -44,14 +44,6 @@ LastSaved& last_saved() {
 // Set while a cockpit.json exists that this process could not read (or could not move aside):
 // the document in memory was built without it, so no save may replace it.
 std::atomic<bool> protect_file{false};
-
-Day today_local() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return Day{std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
-               std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
-}
 
 // All bytes of the file, or the errno of the failure.
 // Only a regular file counts: a pipe or a device in its place would block or never end.
@@ -153,7 +145,7 @@ void remember_saved_bytes(const Cockpit& c) {
 
 Cockpit load_cockpit() {
     fs::path folder = data_folder();
-    Day today = today_local();
+    Day today = platform::runtime::Clock::get().today();
     Cockpit doc;
     auto bytes = read_all(folder / FILE_NAME);
     if (!bytes) {
