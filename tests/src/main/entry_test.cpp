@@ -80,7 +80,7 @@ TEST(Identity, TheServerTheAppInfoAndTheWindowTitleShowTheOneRecord) {
     EXPECT_EQ(info->id, "corvelo");
     EXPECT_EQ(info->name, "Corvelo");
     EXPECT_EQ(info->version, "0.1.5");
-    EXPECT_NE(info->fetch, nullptr);
+    EXPECT_TRUE(info->fetch != nullptr);
 }
 
 }  // namespace
