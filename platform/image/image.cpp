@@ -112,19 +112,19 @@ std::optional<Argb> decode(const Libs& L, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<Rgba> decode_scaled(std::span<const std::uint8_t> bytes, int size) {
+std::optional<Image> decode_scaled(std::span<const std::uint8_t> bytes, int size) {
     const Libs& L = libs();
     if (!L.ok || size <= 0 || bytes.empty()) return std::nullopt;
     auto src = decode(L, bytes);
     if (!src) return std::nullopt;
 
-    using Image = std::unique_ptr<pixman_image_t, decltype(L.image_unref)>;
-    Image in(L.image_create_bits(PIXMAN_a8r8g8b8, src->width, src->height, src->px.data(), src->width * 4),
-             L.image_unref);
+    using PixmanImage = std::unique_ptr<pixman_image_t, decltype(L.image_unref)>;
+    PixmanImage in(L.image_create_bits(PIXMAN_a8r8g8b8, src->width, src->height, src->px.data(), src->width * 4),
+                   L.image_unref);
     std::vector<std::uint32_t> dst(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-    Image out(L.image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(size), static_cast<int>(size), dst.data(),
-                                  static_cast<int>(size) * 4),
-              L.image_unref);
+    PixmanImage out(L.image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(size), static_cast<int>(size), dst.data(),
+                                        static_cast<int>(size) * 4),
+                    L.image_unref);
     if (!in || !out) return std::nullopt;
 
     double sx = static_cast<double>(src->width) / size;
@@ -146,9 +146,9 @@ std::optional<Rgba> decode_scaled(std::span<const std::uint8_t> bytes, int size)
     L.image_composite32(PIXMAN_OP_SRC, in.get(), nullptr, out.get(), 0, 0, 0, 0, 0, 0,
                         static_cast<int>(size), static_cast<int>(size));
 
-    Rgba image;
+    Image image;
     image.width = image.height = size;
-    image.pixels.resize(dst.size() * 4);
+    image.rgba.resize(dst.size() * 4);
     for (std::size_t i = 0; i < dst.size(); ++i) {
         std::uint32_t w = dst[i];
         std::uint32_t a = w >> 24;
@@ -157,10 +157,10 @@ std::optional<Rgba> decode_scaled(std::span<const std::uint8_t> bytes, int size)
             std::uint32_t v = (c * 255 + a / 2) / a;
             return static_cast<std::uint8_t>(v > 255 ? 255 : v);
         };
-        image.pixels[i * 4 + 0] = un((w >> 16) & 0xFF);
-        image.pixels[i * 4 + 1] = un((w >> 8) & 0xFF);
-        image.pixels[i * 4 + 2] = un(w & 0xFF);
-        image.pixels[i * 4 + 3] = static_cast<std::uint8_t>(a);
+        image.rgba[i * 4 + 0] = un((w >> 16) & 0xFF);
+        image.rgba[i * 4 + 1] = un((w >> 8) & 0xFF);
+        image.rgba[i * 4 + 2] = un(w & 0xFF);
+        image.rgba[i * 4 + 3] = static_cast<std::uint8_t>(a);
     }
     return image;
 }

@@ -5,9 +5,7 @@
 namespace corvelo::main {
 
 std::optional<platform::gtk::WindowIcon> make_icon(std::span<const std::uint8_t> png, int size) {
-    auto image = platform::image::decode_scaled(png, size);
-    if (!image) return std::nullopt;
-    return platform::gtk::WindowIcon{image->width, image->height, std::move(image->pixels)};
+    return platform::image::decode_scaled(png, size);
 }
 
 }  // namespace corvelo::main

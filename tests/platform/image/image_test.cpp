@@ -24,10 +24,10 @@ TEST(DecodeScaled, TheReductionFiltersRatherThanPicksPixels) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 64);
     EXPECT_EQ(image->height, 64);
-    ASSERT_EQ(image->pixels.size(), 64u * 64u * 4u);
+    ASSERT_EQ(image->rgba.size(), 64u * 64u * 4u);
     for (int y = 3; y < 61; ++y) {
         for (int x = 3; x < 61; ++x) {
-            const std::uint8_t* p = &image->pixels[(y * 64 + x) * 4];
+            const std::uint8_t* p = &image->rgba[(y * 64 + x) * 4];
             EXPECT_NEAR(p[0], 128, 2) << x << "," << y;
             EXPECT_EQ(p[3], 255) << x << "," << y;
         }
