@@ -2,8 +2,7 @@
 // Scripts in the page: fire-and-forget code, and channels whose page side sends JSON messages
 // back until either side closes. Data goes into code only through js_literal.
 //
-//   Channel ch = page.open("const f = () => send(document.hasFocus());"
-//                          "window.addEventListener('focus', f); return () => window.removeEventListener('focus', f);");
+//   Channel ch = page.open("window.addEventListener('focus', () => send(true));");
 //   auto m = co_await ch.recv();   // the next message, or why the channel ended
 
 #include <coroutine>
