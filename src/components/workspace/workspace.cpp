@@ -2,6 +2,7 @@
 
 #include "src/components/followups/followups.hpp"
 #include "src/components/guide/guide.hpp"
+#include "src/components/sheet/sheet_view.hpp"
 #include "src/components/sidebar/sidebar.hpp"
 #include "src/components/ui/ui.hpp"
 
@@ -13,9 +14,7 @@ namespace {
 
 // A table's page. Every table renders at this one position, so moving between tables keeps
 // the same instance.
-Node table_page_view(model::TableKind) {
-    return div({cls("main-col")});  // the sheet view goes here
-}
+Node table_page_view(model::TableKind table) { return component(sheet::SheetView, sheet::SheetProps{table}); }
 
 }  // namespace
 
