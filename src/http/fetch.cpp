@@ -1,4 +1,4 @@
-#include "src/deck/fetch.hpp"
+#include "src/http/fetch.hpp"
 
 #include "platform/os/dynlib.hpp"
 
@@ -6,15 +6,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
 #include "platform/runtime/blocking.hpp"
-#include "platform/text/utf8.hpp"
+#include "src/http/body.hpp"
+#include "src/http/proxy.hpp"
 
-namespace corvelo::deck {
+namespace corvelo::http {
 namespace {
 
 using appdeck::http::HttpRequest;
@@ -51,66 +50,19 @@ const Curl& curl() {
     return c;
 }
 
-// A header line must stay one header: no line breaks or NUL anywhere, no colon in the name.
+// A header line must stay one header: the name a token, the value without line breaks or NUL.
 bool header_allowed(std::string_view name, std::string_view value) {
-    auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-    if (name.empty() || std::ranges::any_of(name, bad) || std::ranges::any_of(value, bad)) return false;
-    return std::ranges::none_of(name, [](char c) { return c == ':' || c == ' ' || c == '\t'; });
+    auto token_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    };
+    if (name.empty() || !std::ranges::all_of(name, token_char)) return false;
+    return std::ranges::none_of(value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
     static_cast<std::string*>(out)->append(data, size * n);
     return size * n;
-}
-
-// The charset parameter of a Content-Type value, lower-cased; empty when there is none.
-std::string charset_of(std::string_view type) {
-    std::string lower;
-    for (char c : type) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto at = lower.find("charset=");
-    if (at == std::string::npos) return {};
-    std::string v = lower.substr(at + 8);
-    v = v.substr(0, v.find(';'));
-    std::erase(v, '"');
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(v.begin());
-    return v;
-}
-
-std::string decode_utf16(std::string_view b, bool little) {
-    std::string out;
-    std::size_t i = 0;
-    auto unit = [&](std::size_t k) -> char16_t {
-        auto lo = static_cast<unsigned char>(b[k + (little ? 0 : 1)]);
-        auto hi = static_cast<unsigned char>(b[k + (little ? 1 : 0)]);
-        return static_cast<char16_t>(lo | (hi << 8));
-    };
-    while (i + 1 < b.size()) {
-        char16_t u = unit(i);
-        i += 2;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < b.size() && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
-            platform::text::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
-            i += 2;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            platform::text::append_utf8(out, 0xFFFD);
-        } else {
-            platform::text::append_utf8(out, u);
-        }
-    }
-    if (i < b.size()) platform::text::append_utf8(out, 0xFFFD);
-    return out;
-}
-
-// The body as text: a byte-order mark decides first, then the charset label; UTF-16 in
-// either order and UTF-8 are decoded, every other label reads as UTF-8.
-std::string decode_body(std::string_view bytes, std::string_view content_type) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) return platform::text::to_valid_utf8(bytes.substr(3));
-    if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), true);
-    if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), false);
-    std::string label = charset_of(content_type);
-    if (label == "utf-16le" || label == "utf-16") return decode_utf16(bytes, true);
-    if (label == "utf-16be") return decode_utf16(bytes, false);
-    return platform::text::to_valid_utf8(bytes);
 }
 
 }  // namespace
@@ -127,7 +79,10 @@ std::optional<HttpResponse> perform(const HttpRequest& request) {
     if (!easy) return std::nullopt;
     CURL* h = easy.get();
     curl_slist* list = nullptr;
-    for (const auto& [name, value] : request.headers) list = c.slist_append(list, (name + ": " + value).c_str());
+    // "Name;" is how libcurl sends a header with an empty value ("Name:" would remove it).
+    for (const auto& [name, value] : request.headers) {
+        list = c.slist_append(list, (value.empty() ? name + ";" : name + ": " + value).c_str());
+    }
     if (request.body) list = c.slist_append(list, "Content-Type: application/json");
     std::unique_ptr<curl_slist, decltype(c.slist_free_all)> headers(list, c.slist_free_all);
 
@@ -140,6 +95,10 @@ std::optional<HttpResponse> perform(const HttpRequest& request) {
     c.setopt(h, CURLOPT_MAXREDIRS, 10L);
     c.setopt(h, CURLOPT_NOSIGNAL, 1L);
     c.setopt(h, CURLOPT_USERAGENT, request.user_agent.c_str());
+    // The desktop's proxy where it names one; otherwise libcurl's own rules (the *_proxy
+    // variables) stay in force.
+    std::optional<std::string> proxy = desktop_proxy_for(request.url);
+    if (proxy) c.setopt(h, CURLOPT_PROXY, proxy->c_str());
     c.setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(ms > 0 ? ms : 1));
     if (headers) c.setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (request.post) {
@@ -160,10 +119,9 @@ std::optional<HttpResponse> perform(const HttpRequest& request) {
     c.getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     char* type = nullptr;
     c.getinfo(h, CURLINFO_CONTENT_TYPE, &type);
-    HttpResponse r;
-    r.status = static_cast<std::uint16_t>(status);
-    r.text = decode_body(body, type ? std::string_view(type) : std::string_view());
-    return r;
+    std::optional<std::string_view> content_type;
+    if (type) content_type = type;
+    return HttpResponse(decode_body(body, content_type), static_cast<std::uint16_t>(status));
 }
 
 platform::runtime::Task<std::optional<HttpResponse>> fetch(HttpRequest request) {
@@ -173,4 +131,4 @@ platform::runtime::Task<std::optional<HttpResponse>> fetch(HttpRequest request) 
     co_return std::move(outcome.value());
 }
 
-}  // namespace corvelo::deck
+}  // namespace corvelo::http

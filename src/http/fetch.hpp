@@ -4,7 +4,7 @@
 
 #include "appdeck/src/http/http.hpp"
 
-namespace corvelo::deck {
+namespace corvelo::http {
 
 // Moves the request into a new operation and returns it; nothing is sent before the
 // operation is first awaited. The request then runs on the blocking pool.
@@ -13,4 +13,4 @@ platform::runtime::Task<std::optional<appdeck::http::HttpResponse>> fetch(appdec
 // Carries out one request with a fresh client, blocking; none when no answer arrived.
 std::optional<appdeck::http::HttpResponse> perform(const appdeck::http::HttpRequest& request);
 
-}  // namespace corvelo::deck
+}  // namespace corvelo::http
