@@ -10,20 +10,13 @@ namespace corvelo::components {
 
 using namespace platform::webui;
 
-namespace {
-
-// A table's page. Every table renders at this one position, so moving between tables keeps
-// the same instance.
-Node table_page_view(model::TableKind table) { return component(sheet::SheetView, sheet::SheetProps{table}); }
-
-}  // namespace
-
 Node Workspace(Scope& cx) {
     const Page page = use_context<Ui>(cx).page.read();
     Node open = empty();
     if (page == Page::Guide) open = component(guide::Guide);
     else if (page == Page::FollowUps) open = component(followups::FollowUps);
-    else if (auto table = page_table(page)) open = table_page_view(*table);
+    // Every table renders at this one position, so moving between tables keeps the instance.
+    else if (auto table = page_table(page)) open = component(sheet::SheetView, sheet::SheetProps{*table});
     return div({cls("body")}, component(sidebar::Sidebar), std::move(open));
 }
 
