@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <expected>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
 
@@ -62,14 +62,6 @@ void set_protected(bool on, std::string why = {}) {
 }
 std::string read_failure(const fs::path& p, int err) {
     return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
-}
-
-Day today_local() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return Day{std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
-               std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
 }
 
 // All bytes of the file, or the errno of the failure.
@@ -172,7 +164,7 @@ void remember_saved_bytes(const Cockpit& c) {
 
 Cockpit load_cockpit() {
     fs::path folder = data_folder();
-    Day today = today_local();
+    Day today = platform::runtime::Clock::get().today();
     Cockpit doc;
     auto bytes = read_all(folder / FILE_NAME);
     if (!bytes) {
