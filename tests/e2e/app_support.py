@@ -67,6 +67,7 @@ class Assistant:
     def close(self):
         self.proc.stdin.close()
         self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 def window_pids(env):

@@ -25,6 +25,11 @@ def tearDownModule():
     env.stop()
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def wait_open(s, title):
     """Waits until the sidebar marks the row of that page as the open one."""
     read = lambda: s.execute("const e = document.querySelector('.sidebar-row-on'); return e ? e.title : null;")
@@ -72,29 +77,28 @@ class AppWindow(unittest.TestCase):
         stage = text_of(s, ".recap-pipeline .recap-tile .recap-label")
         tile.click()
         wait_open(s, "Contacts")
-        if not s.execute("return !!document.querySelector('.col-head');"):
-            self.skipTest("the table pages are not part of this build yet")
         harness.wait_until(lambda: (text_of(s, ".chip-on") or "").startswith(stage), what="the tile's chip")
 
     def test_a_line_the_assistant_adds_shows_within_moments_and_is_written_back_unchanged(self):
         s = self.start()
-        harness.wait_until(lambda: os.path.exists(cockpit_path(env)), what="cockpit.json")
+        # The start-up saves are done once the post log's start is on disk.
+        harness.wait_until(lambda: b'"since": "2' in read(cockpit_path(env)), what="the start-up saves")
         before = int(sidebar_count(s, "Contacts"))
         assistant = Assistant(env)
         self.addCleanup(assistant.close)
-        time.sleep(0.3)  # the window's start-up saves are done
         _, replied = assistant.tool("add_line", {"table": "contacts", "cells": {"name": "Nadia Roux",
                                                                                "follow_up": "2000-01-03"}})
-        theirs = open(cockpit_path(env), "rb").read()
-        ino = os.stat(cockpit_path(env)).st_ino
+        replied_ns = time.time_ns()
+        theirs = read(cockpit_path(env))
+        self.assertIn(b"Nadia Roux", theirs)
         harness.wait_until(lambda: sidebar_count(s, "Contacts") == str(before + 1), timeout=2.5,
                            what="the contacts count")
         self.assertLess(time.monotonic() - replied, 2.5)
         s.find('.sidebar-row[title="Follow-ups"]').click()
         harness.wait_until(lambda: "Nadia Roux" in (text_of(s, ".followups") or ""), what="the follow-up")
-        # The window saves what it adopted: the same bytes, in a file of its own.
-        harness.wait_until(lambda: os.stat(cockpit_path(env)).st_ino != ino, what="the window's save")
-        self.assertEqual(open(cockpit_path(env), "rb").read(), theirs)
+        # The window saves what it adopted: the same bytes, written after the server's reply.
+        harness.wait_until(lambda: os.stat(cockpit_path(env)).st_mtime_ns > replied_ns, what="the window's save")
+        self.assertEqual(read(cockpit_path(env)), theirs)
 
     def test_a_crashed_web_process_is_not_the_end_of_the_window(self):
         # WebDriver drops its session with the crashed page, so this looks from outside: the
@@ -110,14 +114,14 @@ class AppWindow(unittest.TestCase):
         harness.wait_until(lambda: web() and web() != first, timeout=10, what="a new web process")
         time.sleep(0.5)
         self.assertTrue(os.path.exists(f"/proc/{pids[0]}"), "the window is still there")
-        theirs = open(cockpit_path(env), "rb").read().replace(b'"name": "', b'"name": "Renamed ', 1)
+        theirs = read(cockpit_path(env)).replace(b'"name": "', b'"name": "Renamed ', 1)
         with open(cockpit_path(env) + ".new", "wb") as f:
             f.write(theirs)
         os.replace(cockpit_path(env) + ".new", cockpit_path(env))
         ino = os.stat(cockpit_path(env)).st_ino
         harness.wait_until(lambda: os.stat(cockpit_path(env)).st_ino != ino, timeout=5,
                            what="the window adopting the file and saving it back")
-        self.assertEqual(open(cockpit_path(env), "rb").read(), theirs)
+        self.assertEqual(read(cockpit_path(env)), theirs)
 
 
 if __name__ == "__main__":

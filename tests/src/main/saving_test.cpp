@@ -9,7 +9,7 @@
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
 #include "src/model/storage.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/temp_env.hpp"
 
 using corvelo::main::CockpitSaver;
