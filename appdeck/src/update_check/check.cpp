@@ -23,6 +23,7 @@ struct Banner {
     platform::webui::Signal<std::optional<UpdateInfo>> offer;
     platform::webui::Signal<bool> installable;
     platform::webui::Callback<std::string> on_update;
+    std::function<bool(const UpdateInfo&)> can_install;
 };
 
 platform::runtime::Task<void> check(const Banner& banner, std::optional<std::string>& last_offered) {
@@ -37,7 +38,7 @@ platform::runtime::Task<void> check(const Banner& banner, std::optional<std::str
     if (!found || found->version == last_offered) co_return;
     last_offered = found->version;
     if (banner.on_update) banner.on_update(found->version);
-    banner.installable.set(can_install_in_place(*found));
+    banner.installable.set(banner.can_install ? banner.can_install(*found) : can_install_in_place(*found));
     banner.offer.set(std::move(found));
 }
 
@@ -51,8 +52,9 @@ std::string manifest_url(std::string_view app_id) {
 
 platform::runtime::Task<void> update_check_task(platform::webui::Signal<std::optional<UpdateInfo>> offer,
                                                 platform::webui::Signal<bool> installable,
-                                                platform::webui::Callback<std::string> on_update) {
-    const Banner banner{offer, installable, on_update};
+                                                platform::webui::Callback<std::string> on_update,
+                                                std::function<bool(const UpdateInfo&)> can_install) {
+    const Banner banner{offer, installable, on_update, std::move(can_install)};
     co_await platform::runtime::sleep(FIRST_CHECK);
     std::optional<std::string> last_offered;
     co_await check(banner, last_offered);

@@ -2,6 +2,7 @@
 // The background check for a newer version: 3 s after it starts, then at hourly wakes once more
 // than 86,399 s of wall-clock time have passed (or the clock went back), it fetches the
 // manifest and hands a new offer to the banner's values. Quiet on every failure.
+#include <functional>
 #include <string>
 
 #include "appdeck/src/update_check/manifest.hpp"
@@ -18,9 +19,11 @@ std::string manifest_url(std::string_view app_id);
 // Runs until dropped. A check does nothing while DISABLE_UPDATE_CHECK is set or without
 // AppInfo; an offer whose version text equals the last one handed over is dropped, so a banner
 // the user closed stays closed. Otherwise: on_update (when given) with the version, then
-// installable := can_install_in_place, then offer := the offer.
+// installable := can_install (can_install_in_place unless the caller names another judge), then
+// offer := the offer.
 platform::runtime::Task<void> update_check_task(platform::webui::Signal<std::optional<UpdateInfo>> offer,
                                                 platform::webui::Signal<bool> installable,
-                                                platform::webui::Callback<std::string> on_update);
+                                                platform::webui::Callback<std::string> on_update,
+                                                std::function<bool(const UpdateInfo&)> can_install = {});
 
 }  // namespace appdeck::update_check
