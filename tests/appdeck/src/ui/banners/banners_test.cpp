@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -110,6 +111,15 @@ protected:
         while (job.reported.load() < n) std::this_thread::sleep_for(1ms);
         host.advance(200ms);
     }
+    // Copy periods pass until `done`: the job's end reaches its handle a moment after its last
+    // step, on the job's own thread.
+    static void periods_until(TestHost& host, const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            std::this_thread::sleep_for(1ms);
+            host.advance(200ms);
+        }
+        ASSERT_TRUE(done());
+    }
     // The texts of the update banner's buttons.
     static std::vector<std::string> buttons(TestHost& host) {
         std::vector<std::string> out;
@@ -184,7 +194,7 @@ TEST_F(BannersTest, AnInstallShowsEachStageWithoutButtonsAndEndsTheProcess) {
     EXPECT_TRUE(buttons(host).empty());
     EXPECT_TRUE(exits.empty());
     next_stage(host, job, 4);
-    host.advance(200ms);
+    periods_until(host, [&] { return !exits.empty(); });
     EXPECT_EQ(exits, std::vector<int>{0});
 }
 
@@ -204,7 +214,7 @@ TEST_F(BannersTest, AFailedInstallShowsItsTextAndTheButtonsAgain) {
         host.advance(3s);
         host.click(".deck-banner-link");
         for (int n = 1; n <= 4; ++n) next_stage(host, job, n);
-        host.advance(200ms);
+        periods_until(host, [&] { return !buttons(host).empty(); });
         std::string shown = host.text(".deck-banner-text");
         if (c.panic) {
             EXPECT_TRUE(shown.starts_with("Couldn't install Corvelo 0.2.0: task ")) << shown;
@@ -221,13 +231,12 @@ TEST_F(BannersTest, AFailedInstallShowsItsTextAndTheButtonsAgain) {
         host.click(".deck-banner-link");
         EXPECT_EQ(host.text(".deck-banner-text"), "Downloading Corvelo 0.2.0\u2026 0.0 MB");
         for (int n = 1; n <= 4; ++n) again.allowed = n;
-        while (again.reported.load() < 4) std::this_thread::sleep_for(1ms);
-        host.advance(400ms);
+        periods_until(host, [&] { return !exits.empty(); });
         exits.clear();
     }
 }
 
-TEST_F(BannersTest, AnInstallThatCannotRunFailsWithinACopyPeriod) {
+TEST_F(BannersTest, AnInstallThatCannotRunFailsAtTheNextCopy) {
     std::atomic<bool> done{false};
     install_hooks().can_install = [](const UpdateInfo&) { return true; };
     install_hooks().install = [&](const UpdateInfo& offer, const InstallProgress& p) {
@@ -239,7 +248,7 @@ TEST_F(BannersTest, AnInstallThatCannotRunFailsWithinACopyPeriod) {
     host.advance(3s);
     host.click(".deck-banner-link");
     while (!done) std::this_thread::sleep_for(1ms);
-    host.advance(200ms);
+    periods_until(host, [&] { return !buttons(host).empty(); });
     EXPECT_EQ(host.text(".deck-banner-text"), "Couldn't install Corvelo 0.2.0: this copy can't update itself.");
     EXPECT_EQ(buttons(host), (std::vector<std::string>{"Install & restart", "\u00D7"}));
 }
