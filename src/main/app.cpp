@@ -108,7 +108,7 @@ Node app_tree(Scope& cx, Node workspace) {
                                          appdeck::ui::settings::SettingsWindowProps{component(CockpitFileBlock), theme,
                                                                                     close_settings})
                              : empty(),
-        problem ? div({cls("notice storage-problem"), attr("role", "alert")}, span(text(*problem))) : empty(),
+        problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
         std::move(workspace));
 }
 
