@@ -18,7 +18,7 @@
 #include "src/main/saving.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace fs = std::filesystem;

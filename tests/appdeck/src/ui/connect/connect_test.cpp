@@ -6,7 +6,7 @@
 
 #include "appdeck/src/app/app_info.hpp"
 #include "platform/webui/test_host.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace {
