@@ -35,8 +35,4 @@ private:
     std::size_t count_ = 0;
 };
 
-// Appends `s` as a JSON string the page can take as it is: invalid UTF-8 becomes U+FFFD, and
-// U+2028 and U+2029 are escaped.
-void append_json_string(std::string& out, std::string_view s);
-
 }  // namespace platform::webui::detail
