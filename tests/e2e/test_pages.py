@@ -263,5 +263,32 @@ class Layout(unittest.TestCase):
             s.close()
 
 
+class Frame(unittest.TestCase):
+    def test_a_storage_problem_line_sits_above_the_workspace_which_still_fits_the_window(self):
+        # A folder where the cockpit file should be: it cannot be read, so saving waits.
+        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+        path = os.path.join(folder, "cockpit.json")
+        os.makedirs(folder, exist_ok=True)
+        if os.path.isfile(path):
+            os.remove(path)
+        os.makedirs(path, exist_ok=True)
+        try:
+            set_look("dark")
+            with env.session(CORVELO) as s:
+                s.wait_ready()
+                s.wait_find(".storage-problem")
+                s.wait_find(".guide h1")
+                got = s.execute("var p = document.querySelector('.storage-problem').getBoundingClientRect();"
+                                "var b = document.querySelector('.body').getBoundingClientRect();"
+                                "var h = document.querySelector('.deck-header');"
+                                "return [Math.round(h ? h.getBoundingClientRect().bottom : 0) <= Math.round(p.top),"
+                                " Math.round(p.bottom) === Math.round(b.top), Math.round(b.bottom) === innerHeight,"
+                                " document.scrollingElement.scrollHeight <= innerHeight];")
+                self.assertEqual(got, [True, True, True, True])
+                s.screenshot("storage-problem")
+        finally:
+            os.rmdir(path)
+
+
 if __name__ == "__main__":
     unittest.main()
