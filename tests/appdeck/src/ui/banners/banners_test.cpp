@@ -18,7 +18,7 @@
 #include "appdeck/src/update_check/install.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/webui/test_host.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace {
