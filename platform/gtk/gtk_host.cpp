@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_host.hpp"
 
+#include "platform/gtk/file_dialogs.hpp"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -14,10 +16,12 @@ struct GtkHost::Impl {
     std::unique_ptr<webui::Session> session;
     std::unique_ptr<WebWindow> window;
     std::function<bool(std::string_view)> filter;
+    std::function<void()> before_exit;
 };
 
 GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
+    install_file_dialogs();
     // The session speaks only after the page said it is ready, so the window exists by then.
     impl->session = std::make_unique<webui::Session>(impl->executor, [impl](std::string message) {
         if (impl->window) impl->window->send(message);
@@ -42,9 +46,12 @@ runtime::Executor& GtkHost::executor() { return impl_->executor; }
 
 void GtkHost::set_page_filter(std::function<bool(std::string_view)> filter) { impl_->filter = std::move(filter); }
 
+void GtkHost::before_exit(std::function<void()> fn) { impl_->before_exit = std::move(fn); }
+
 void GtkHost::run() {
     impl_->window->show();
     gtk_main();
+    if (impl_->before_exit) impl_->before_exit();
     // The window is gone: that ends the program. Components and their tasks are not torn
     // down one by one; what they keep is saved as it changes.
     std::fflush(stdout);

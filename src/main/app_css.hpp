@@ -112,11 +112,25 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
 .btn-danger:hover:not(:disabled) { background: var(--red-bg); border-color: var(--red-bg); color: #fff; }
 
 /* ---- window frame ---- */
+/* The page's roots stack in one column the height of the window: the header, a storage
+   problem's line when there is one, then the workspace, which gives up that line's height. */
+#app { display: flex; flex-direction: column; height: 100vh; }
 .body {
   position: relative;
   display: flex;
+  flex: 1 1 auto;
+  min-height: 0;
   height: calc(100vh - var(--deck-header-h, 0px));
   overflow: hidden;
+}
+.storage-problem {
+  flex-shrink: 0;
+  padding: 8px 18px;
+  background: color-mix(in srgb, var(--red) 14%, var(--bg0));
+  border-bottom: 1px solid color-mix(in srgb, var(--red) 40%, transparent);
+  color: var(--red);
+  font-size: 12px;
+  overflow-wrap: anywhere;
 }
 
 .sidebar {
@@ -344,9 +358,13 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
 .cell-empty { color: var(--text3); font-style: italic; }
 .grid-compact { min-width: 0; }
 .grid-compact .col-extra { display: none; }
+/* A spacer row stands for lines that are not drawn. Its one cell spans every column, also the
+   hidden ones; as a block it makes no columns of its own. */
+.grid .lines-spacer > td { display: block; }
 
 /* ---- cards ---- */
-.cards { display: none; flex-direction: column; gap: 8px; padding: 12px 14px 18px; }
+.cards { display: none; flex-direction: column; padding: 4px 14px 18px; }
+.card + .card { margin-top: 8px; }
 @container page (max-width: 680px) {
   .grid-scroll:not(.grid-beside) .grid { display: none; }
   .grid-scroll:not(.grid-beside) .cards { display: flex; }

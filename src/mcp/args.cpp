@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/json/print.hpp"
 #include "src/mcp/deps.hpp"
 
 namespace corvelo::mcp {
@@ -88,8 +89,6 @@ std::optional<std::string> nonblank_text(const json* v) {
     return t;
 }
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 Checked<std::string> required_text_arg(const json& arguments, std::string_view key) {
     if (auto t = nonblank_text(arg(arguments, key))) return std::move(*t);
     return std::unexpected(fmt::format("{} is required", key));
@@ -142,7 +141,7 @@ Checked<std::string> choice_value(const ColumnDef& column, std::string_view text
     return std::unexpected(fmt::format("{} is one of {}", column.key, choices));
 }
 
-std::string cell_text(TableKind table, const Cells& cells) {
+std::string line_title(TableKind table, const Cells& cells) {
     auto it = cells.find(title_key(table));
     return it == cells.end() ? std::string() : it->second;
 }
@@ -174,9 +173,9 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
         } else if (v.is_string()) {
             value = platform::text::trim(v.get_ref<const std::string&>());
         } else if (v.is_number()) {
-            value = compact(v);
+            value = platform::json::to_compact(v);
         } else {
-            return std::unexpected(fmt::format("{}: give text, not {}", key, compact(v)));
+            return std::unexpected(fmt::format("{}: give text, not {}", key, platform::json::to_compact(v)));
         }
 
         std::string cell;

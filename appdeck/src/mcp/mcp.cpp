@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "appdeck/src/mcp/json_line.hpp"
+#include "platform/json/print.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace appdeck::mcp {
@@ -21,8 +22,6 @@ const json& member(const json& obj, const char* key) {
     auto it = obj.find(key);
     return it == obj.end() ? null_value : *it;
 }
-
-std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 json initialize_result(const McpServer& server, const json& params) {
     const json& asked = member(params, "protocolVersion");
@@ -162,7 +161,7 @@ std::string compact_json(const json& value) {
                 for (const auto& [k, v] : value.items()) {
                     if (!first) out += ',';
                     first = false;
-                    out += dump(json(k));
+                    out += platform::json::to_compact(json(k));
                     out += ':';
                     out += compact_json(v);
                 }
@@ -170,7 +169,7 @@ std::string compact_json(const json& value) {
                 return out;
             }
         }
-        return dump(value);
+        return platform::json::to_compact(value);
     } catch (...) {
         return {};
     }

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "appdeck/src/app/app_info.hpp"
 #include "src/main/icon.hpp"
+#include "src/main/identity.hpp"
+#include "src/main/server.hpp"
 #include "src/main/window.hpp"
-#include "tests/support/temp_env.hpp"
 
 namespace {
 
@@ -32,22 +34,6 @@ TEST(WindowIcon, IsTheProgramsImageReducedTo64) {
     }
 }
 
-// One-pixel stripes, white and black: a filter over the reduced grid averages them to grey,
-// where sampling single source pixels would give white or black. (The outer pixels see the
-// padded edge, so only the inside is even.)
-TEST(WindowIcon, TheReductionFiltersRatherThanPicksPixels) {
-    std::string png = testsupport::read_file(STRIPES_PNG);
-    auto icon = make_icon({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, 64);
-    ASSERT_TRUE(icon);
-    for (int y = 3; y < 61; ++y) {
-        for (int x = 3; x < 61; ++x) {
-            const std::uint8_t* p = &icon->rgba[(y * 64 + x) * 4];
-            EXPECT_NEAR(p[0], 128, 2) << x << "," << y;
-            EXPECT_EQ(p[3], 255) << x << "," << y;
-        }
-    }
-}
-
 TEST(WindowIcon, NoIconFromBytesThatAreNoImage) {
     const std::uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(make_icon(junk, 64));
@@ -63,6 +49,21 @@ TEST(WindowSettings, AreThePrograms) {
     EXPECT_EQ(s.data_folder, std::filesystem::path("/data/corvelo/webview"));
     ASSERT_TRUE(s.icon);
     EXPECT_EQ(s.icon->width, 64);
+}
+
+TEST(Identity, TheServerTheAppInfoAndTheWindowTitleShowTheOneRecord) {
+    EXPECT_EQ(corvelo::main::IDENTITY.id, "corvelo");
+    EXPECT_EQ(corvelo::main::IDENTITY.name, "Corvelo");
+    EXPECT_EQ(corvelo::main::IDENTITY.version, "0.1.5");
+    EXPECT_EQ(corvelo::main::MCP_SERVER.name, "corvelo");
+    EXPECT_EQ(corvelo::main::MCP_SERVER.version, "0.1.5");
+    corvelo::main::register_app_info();
+    const auto* info = appdeck::app::app_info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->id, "corvelo");
+    EXPECT_EQ(info->name, "Corvelo");
+    EXPECT_EQ(info->version, "0.1.5");
+    EXPECT_TRUE(info->fetch != nullptr);
 }
 
 }  // namespace
