@@ -1,13 +1,13 @@
-// Keystroke figure of the editor panel: the window's workspace on a generated cockpit of N
-// contacts, a line open in the panel beside its table, and a script in the page that types
-// into the panel's title field. Each trip is timed from the input event leaving the page until
+// Keystroke figure of the editor panel: the program's window (App, its workspace and its
+// save after every change) on a generated cockpit.json of N contacts, a line open in the panel
+// beside its table, and a script in the page that types into the panel's title field. Each trip is timed from the input event leaving the page until
 // the host's edit batch for it has been applied, alternating with a bare page-to-host-to-page
 // echo. Then a burst of 60 characters goes in without waiting, and the program checks that the
-// cell holds all of them. Prints "keys <median ms>", "echo <median ms>" and "lost <0|1>".
+// cell holds all of them, in the window's document and in the file once the saves are done. Prints "keys <median ms>", "echo <median ms>" and "lost <0|1>".
 //
 //   bench_window_detail contact|action CONTACTS [alone]
 //
-// With "alone" the page holds the panel only, for the panel's own share of the figure.
+// With "alone" the workspace holds the panel only, for the panel's own share of the figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,15 +16,18 @@
 #include <string_view>
 #include <vector>
 
-#include "appdeck/src/ui/library/library.hpp"
 #include "bench/gen/gen.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "platform/runtime/task.hpp"
-#include "src/components/ui/ui.hpp"
 #include "src/components/detail/detail.hpp"
-#include "src/components/sheet/sheet_view.hpp"
-#include "src/components/sidebar/sidebar.hpp"
-#include "src/main/app_css.hpp"
+#include "src/components/ui/ui.hpp"
+#include "src/components/workspace/workspace.hpp"
+#include "src/main/app.hpp"
+#include "src/main/saving.hpp"
+#include "src/main/server.hpp"
+#include "src/main/shell.hpp"
+#include "src/main/window.hpp"
+#include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
 #include "src/model/storage.hpp"
 
@@ -116,12 +119,26 @@ rt::Task<void> measure(Ui ui, Signal<Cockpit> cockpit, platform::webui::Page& pa
     if (!message || !message->is_object()) std::_Exit(1);
     const std::string typed = (*message)["typed"].get<std::string>();
     const std::string key = setup.contact ? "name" : "action";
-    // Every keystroke of the burst is one input event; the cell ends with all of them.
+    // Every keystroke of the burst is one input event; the cell ends with all of them, in the
+    // document and then in the file.
+    auto holds = [&](const Cockpit& c) {
+        const auto* row = corvelo::model::find_row(c, table, setup.line);
+        return row && corvelo::model::cell(*row, key) == typed;
+    };
     bool whole = false;
-    for (int i = 0; i < 200 && !whole; ++i) {
-        const auto* row = corvelo::model::find_row(cockpit.peek(), table, setup.line);
-        whole = row && corvelo::model::cell(*row, key) == typed;
+    for (int i = 0; i < 400 && !whole; ++i) {
+        whole = holds(cockpit.peek()) && !corvelo::main::saves_pending();
         if (!whole) co_await rt::sleep(std::chrono::milliseconds(25));
+    }
+    if (whole) {
+        std::string bytes;
+        if (auto* f = std::fopen(corvelo::model::cockpit_path().c_str(), "rb")) {
+            char buf[1 << 16];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+            std::fclose(f);
+        }
+        auto saved = corvelo::model::cockpit_from_json(bytes);
+        whole = saved && holds(*saved);
     }
     std::printf("keys %.4f\necho %.4f\nlost %d\n", median((*message)["keys"].get<std::vector<double>>()),
                 median((*message)["echo"].get<std::vector<double>>()), whole ? 0 : 1);
@@ -137,22 +154,19 @@ Node Driver(Scope& cx) {
     return empty();
 }
 
-// The workspace's body with the table's page.
-Node Root(Scope& cx) {
+// The panel of the selected line alone, where the workspace would be.
+Node PanelAlone(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto table = corvelo::components::page_table(ui.page.read());
-    if (setup.panel_alone) {
-        const auto line = ui.selected.read();
-        return fragment(div({cls("body")}, div({cls("main-col")}),
-                            table && line ? component(corvelo::components::detail::Detail,
-                                                      corvelo::components::detail::DetailProps{*line, *table})
-                                          : empty()),
-                        component(Driver));
-    }
-    return fragment(div({cls("body")}, component(corvelo::components::sidebar::Sidebar),
-                        table ? component(corvelo::components::sheet::SheetView, corvelo::components::sheet::SheetProps{*table})
-                              : div({cls("main-col")})),
-                    component(Driver));
+    const auto line = ui.selected.read();
+    return div({cls("body")}, div({cls("main-col")}),
+               table && line ? component(corvelo::components::detail::Detail, corvelo::components::detail::DetailProps{*line, *table})
+                             : empty());
+}
+
+Node BenchApp(Scope& cx) {
+    return corvelo::main::app_tree(
+        cx, fragment(setup.panel_alone ? component(PanelAlone) : component(corvelo::components::Workspace), component(Driver)));
 }
 
 }  // namespace
@@ -166,15 +180,11 @@ int main(int argc, char** argv) {
     // A line in the middle of its table; an action that names a contact.
     const auto& rows = setup.contact ? doc.contacts : doc.actions;
     setup.line = rows[rows.size() / 2].id;
+    corvelo::model::save_cockpit(doc);
+    corvelo::main::register_app_info();
     if (!platform::gtk::init_gtk()) return 1;
-    platform::gtk::WindowSettings settings;
-    settings.width = 1320;
-    settings.height = 860;
-    settings.head = "<style>" + std::string(corvelo::main::APP_CSS) + "</style>";
-    auto* host = new platform::gtk::GtkHost(settings, component(Root));
-    host->session().provide_root(Signal<Cockpit>(std::move(doc)));
-    host->session().provide_root(Ui::make());
-    host->session().provide_root(appdeck::ui::library::LibraryItems());
+    auto* host = new platform::gtk::GtkHost(
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS), component(BenchApp));
     host->set_page_filter([host](std::string_view message) {
         if (message != R"({"t":"echo"})") return false;
         host->window().evaluate("window.__benchEcho();");
