@@ -1,0 +1,239 @@
+"""The editor panel in the real window: the corvelo program on a cockpit written for the
+test, driven by WebDriver. Typing, dates, the contact picker and its way back, the follow-up
+buttons, cut and paste, deleting with its question, and screenshots at two widths."""
+import json
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
+PROGRAM = os.path.join(os.environ.get("CORVELO_BIN", "build/bin"), "corvelo")
+CTRL, ESC, BACKSPACE = "\ue009", "\ue00c", "\ue003"
+env = None
+
+COCKPIT = {
+    "goals": [{"id": 1, "cells": {"goal": "Ship the beta", "priority": "1", "status": "To do", "week": "W10"}}],
+    "actions": [
+        {"id": 10, "cells": {"action": "Intro call", "date": "2026-03-01", "type": "Call", "result": "Keen"}},
+        {"id": 11, "cells": {"action": "Sent the deck", "date": "2026-02-20", "type": "Message sent", "contact": "21"}},
+    ],
+    "signals": [],
+    "questions": [],
+    "contacts": [
+        {"id": 20, "cells": {"name": "Zed Quinn", "stage": "Lead"}},
+        {"id": 21, "cells": {"name": "Ann Lee", "stage": "Contacted", "email": "ann@example.com"}},
+        {"id": 22, "cells": {"name": "bob Stone", "stage": "Lead"}},
+    ],
+    "posts": {"since": "", "logged": []},
+}
+
+
+def setUpModule():
+    global env
+    env = harness.Environment(artifacts=ARTIFACTS).start()
+
+
+def tearDownModule():
+    env.stop()
+
+
+def cockpit_file():
+    return os.path.join(env.env["XDG_DATA_HOME"], "corvelo", "cockpit.json")
+
+
+def saved():
+    try:
+        with open(cockpit_file(), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def saved_cell(table, line_id, key):
+    doc = saved()
+    if doc is None:
+        return None
+    for row in doc[table]:
+        if row["id"] == line_id:
+            return row["cells"].get(key, "")
+    return "<no line>"
+
+
+def text_of(s, css):
+    return s.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)
+
+
+def value_of(s, css):
+    return s.execute("const e = document.querySelector(arguments[0]); return e ? e.value : null;", css)
+
+
+def wait_for(what, fn, expected, timeout=10):
+    return harness.wait_until(lambda: fn() == expected, timeout=timeout,
+                              what=f"{what} to be {expected!r} (now {fn()!r})")
+
+
+# The panel's editors by their caption.
+FIELD = ("(function (caption) { for (const f of document.querySelectorAll('.detail-body > .field'))"
+         " if (f.firstElementChild && f.firstElementChild.textContent === caption) return f; return null; })")
+
+
+class Panel(unittest.TestCase):
+    def start(self):
+        os.makedirs(os.path.dirname(cockpit_file()), exist_ok=True)
+        with open(cockpit_file(), "w", encoding="utf-8") as f:
+            json.dump(COCKPIT, f, indent=2)
+        s = env.session(PROGRAM)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".sidebar")
+        return s
+
+    def page(self, s, title):
+        s.find(f'.sidebar button[title="{title}"]').click()
+        wait_for("the page title", lambda: text_of(s, ".main-col .col-title"), title)
+
+    def open_row(self, s, name):
+        find = ("for (const b of document.querySelectorAll('tr.row .row-open'))"
+                " if (b.textContent === arguments[0]) return b; return null;")
+        ref = harness.wait_until(lambda: s.execute(find, name), what=f"the row {name!r}")
+        harness.Element(s, ref[harness.ELEMENT_KEY]).click()
+        wait_for("the panel's title", lambda: text_of(s, ".detail-col .col-title"), name)
+
+    def control(self, s, caption, css="input, textarea, select"):
+        ref = s.execute(f"const f = {FIELD}(arguments[0]); return f && f.querySelector(arguments[1]);", caption, css)
+        self.assertIsNotNone(ref, caption)
+        return harness.Element(s, ref[harness.ELEMENT_KEY])
+
+    def press(self, s, *keys):
+        down = [{"type": "keyDown", "value": k} for k in keys]
+        up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
+        s._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": down + up}]})
+        s._call("DELETE", "/actions")
+
+    def test_typing_fast_reaches_the_field_the_grid_the_head_and_the_file(self):
+        s = self.start()
+        self.page(s, "Contacts")
+        self.open_row(s, "Ann Lee")
+        name = self.control(s, "Name")
+        name.click()
+        self.press(s, CTRL, "a")
+        self.press(s, BACKSPACE)
+        wait_for("the emptied name", lambda: saved_cell("contacts", 21, "name"), "")
+        typed = "Annabel Lee-Okafor, partner at Northwind, met at the meetup!"
+        self.assertEqual(len(typed), 60)
+        name.send_keys(typed)
+        wait_for("the file's cell", lambda: saved_cell("contacts", 21, "name"), typed)
+        self.assertEqual(name.prop("value"), typed)
+        self.assertEqual(text_of(s, ".detail-col .col-title"), typed)
+        wait_for("the open row", lambda: text_of(s, "tr.row-on .row-open"), typed)
+        s.screenshot("detail_typed_1320")
+
+    def test_dates_the_follow_up_buttons_and_the_contact_picker(self):
+        s = self.start()
+        self.page(s, "Field progress")
+        self.open_row(s, "Intro call")
+        day = self.control(s, "Date")
+        s.execute("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input', {bubbles: true}));", day.as_arg())
+        wait_for("the cleared date", lambda: saved_cell("actions", 10, "date"), "")
+        day.send_keys("03/04/2026")  # typed into the picker's fields, in the page's order
+        wait_for("the picked date", lambda: saved_cell("actions", 10, "date"), "2026-03-04")
+
+        follow = self.control(s, "Follow up on", "button")
+        self.assertEqual(follow.text(), "In a week")
+        follow.click()
+        today = s.execute("const d = new Date(Date.now() + 7 * 864e5);"
+                          "return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-'"
+                          " + String(d.getDate()).padStart(2, '0');")
+        wait_for("a week from today", lambda: saved_cell("actions", 10, "follow_up_on"), today)
+        wait_for("the quick button", lambda: self.control(s, "Follow up on", "button").text(), "Clear")
+        self.control(s, "Follow up on", "button").click()
+        wait_for("the cleared follow-up", lambda: saved_cell("actions", 10, "follow_up_on"), "")
+        wait_for("the quick button", lambda: self.control(s, "Follow up on", "button").text(), "In a week")
+
+        # The contact picker: every contact, by name regardless of case.
+        options = [o.text() for o in s.find_all(".detail-col select option")][:4]
+        self.assertEqual(options, ["No one in particular", "Ann Lee", "bob Stone", "Zed Quinn"])
+        for o in s.find_all(".detail-col select option"):
+            if o.text() == "Ann Lee":
+                o.click()
+                break
+        wait_for("the picked contact", lambda: saved_cell("actions", 10, "contact"), "21")
+        wait_for("the contact's stage", lambda: saved_cell("contacts", 21, "stage"), "In conversation")
+        s.screenshot("detail_action_1320")
+        self.control(s, "Contact", "button").click()
+        wait_for("the contacts page", lambda: text_of(s, ".main-col .col-title"), "Contacts")
+        wait_for("the contact's panel", lambda: text_of(s, ".detail-col .col-title"), "Ann Lee")
+        self.assertEqual(s.execute("return [...document.querySelectorAll('.history-row .history-date')]"
+                                   ".map(e => e.textContent);"), ["4 Mar 2026", "20 Feb 2026"])
+        self.assertEqual(text_of(s, ".history-row .history-title"), "Intro call")
+        s.find(".detail-col .history-row").click()
+        wait_for("the action's page", lambda: text_of(s, ".main-col .col-title"), "Field progress")
+        wait_for("the action's panel", lambda: text_of(s, ".detail-col .col-title"), "Intro call")
+
+    def test_cut_and_paste_reach_the_cells(self):
+        s = self.start()
+        self.page(s, "Contacts")
+        self.open_row(s, "Ann Lee")
+        email = self.control(s, "Email")
+        email.click()
+        self.press(s, CTRL, "a")
+        self.press(s, CTRL, "x")
+        wait_for("the cut cell", lambda: saved_cell("contacts", 21, "email"), "")
+        self.assertEqual(email.prop("value"), "")
+        source = self.control(s, "Where I found them")
+        source.click()
+        self.press(s, CTRL, "v")
+        wait_for("the pasted cell", lambda: saved_cell("contacts", 21, "source"), "ann@example.com")
+        notes = self.control(s, "Notes")
+        notes.click()
+        self.press(s, CTRL, "v")
+        self.press(s, CTRL, "v")
+        wait_for("the pasted notes", lambda: saved_cell("contacts", 21, "notes"), "ann@example.comann@example.com")
+
+    def test_delete_asks_escape_closes_and_yes_deletes(self):
+        s = self.start()
+        self.page(s, "Contacts")
+        count = lambda: text_of(s, '.sidebar button[title="Contacts"] .sidebar-count')
+        self.assertEqual(count(), "3")
+        self.open_row(s, "Zed Quinn")
+        s.find(".detail-actions .btn-danger").click()
+        wait_for("the question", lambda: text_of(s, ".detail-ask"), "Delete this line?")
+        s.screenshot("detail_ask_1320")
+        self.press(s, ESC)
+        wait_for("the closed panel", lambda: s.execute("return !!document.querySelector('.detail-col');"), False)
+        self.assertEqual(count(), "3")
+        self.open_row(s, "Zed Quinn")
+        self.assertEqual(text_of(s, ".detail-actions .btn-danger"), "Delete")
+        s.find(".detail-actions .btn-danger").click()
+        wait_for("the question", lambda: text_of(s, ".detail-ask"), "Delete this line?")
+        s.find(".detail-actions .btn-danger").click()  # "Yes, delete"
+        wait_for("the sidebar count", count, "2")
+        wait_for("the file", lambda: [r["id"] for r in saved()["contacts"]], [21, 22])
+        self.assertFalse(s.execute("return !!document.querySelector('.detail-col');"))
+
+    def test_screenshots_beside_and_over_the_grid(self):
+        s = self.start()
+        self.page(s, "Contacts")
+        self.open_row(s, "Ann Lee")
+        notes = self.control(s, "Notes")
+        notes.click()
+        notes.send_keys("First line\ue007Second line\ue007Third line\ue007Fourth line\ue007Fifth line")  # Enter between
+        wait_for("the notes", lambda: saved_cell("contacts", 21, "notes"), "First line\nSecond line\nThird line\nFourth line\nFifth line")
+        grown = s.execute("return arguments[0].getBoundingClientRect().height;", notes.as_arg())
+        self.assertGreater(grown, 90, "the text area grew with its content")
+        s.screenshot("detail_contact_1320")
+        panel = s.execute("const r = document.querySelector('.detail-col').getBoundingClientRect(); return [r.width, r.right];")
+        self.assertEqual(round(panel[0]), 420)
+        self.assertEqual(round(panel[1]), s.execute("return window.innerWidth;"))
+        s._call("POST", "/window/rect", {"width": 900, "height": 860})
+        wait_for("the narrow window", lambda: s.execute("return window.innerWidth;"), 900)
+        self.assertEqual(s.execute("return getComputedStyle(document.querySelector('.detail-col')).position;"), "absolute")
+        s.screenshot("detail_contact_900")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
