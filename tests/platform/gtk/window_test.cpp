@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -143,3 +144,23 @@ TEST_F(WebWindowTest, ClosingTheWindowIsReportedOnce) {
 }
 
 }  // namespace
+
+TEST_F(WebWindowTest, AWebProcessThatEndsLoadsThePageAgain) {
+    open(WindowSettings{});
+    const auto readies = [&] {
+        return std::count(messages_.begin(), messages_.end(), json({{"t", "ready"}}));
+    };
+    ASSERT_EQ(readies(), 1);
+    webkit_web_view_terminate_web_process(window_->view());
+    ASSERT_TRUE(spin_until([&] { return readies() == 2; })) << "the page came back and said ready again";
+    EXPECT_EQ(ask("location.href"), "app://main/");
+}
+
+TEST_F(WebWindowTest, ThePagesColourSchemeFollowsGtksDarkPreference) {
+    open(WindowSettings{});
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_TRUE(spin_until([&] { return ask("matchMedia('(prefers-color-scheme: dark)').matches") == true; }));
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_TRUE(spin_until([&] { return ask("matchMedia('(prefers-color-scheme: light)').matches") == true; }));
+}
