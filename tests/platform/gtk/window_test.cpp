@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gtk/page.hpp"
+#include "platform/json/print.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "tests/platform/gtk/display.hpp"
 #include "tests/support/temp_env.hpp"
@@ -109,11 +110,11 @@ TEST_F(WebWindowTest, IconWithWrongPixelCountIsLeftOut) {
 TEST_F(WebWindowTest, BatchesReachThePageAndTextStaysText) {
     open({});
     const std::string tricky = "<img src=x onerror=\"window.__owned=1\"> \u00e9 \u2028 \U0001F600";
-    window_->send(json({{"t", "batch"},
-                        {"seq", 0},
-                        {"edits", json::array({json::array({"el", 1, "p"}), json::array({"tx", 2, tricky}),
-                                               json::array({"in", 1, 2, 0}), json::array({"in", 0, 1, 0})})}})
-                      .dump(-1, ' ', false, json::error_handler_t::replace));
+    window_->send(platform::json::to_compact(
+        json({{"t", "batch"},
+              {"seq", 0},
+              {"edits", json::array({json::array({"el", 1, "p"}), json::array({"tx", 2, tricky}),
+                                     json::array({"in", 1, 2, 0}), json::array({"in", 0, 1, 0})})}})));
     EXPECT_EQ(ask("document.querySelector('#app p').textContent"), tricky);
     EXPECT_EQ(ask("[document.querySelectorAll('#app img').length, window.__owned === undefined]"), json({0, true}));
 }
