@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "appdeck/src/mcp/json_line.hpp"
 #include "src/mcp/deps.hpp"
 
 namespace corvelo::mcp {
@@ -88,7 +89,13 @@ std::optional<std::string> nonblank_text(const json* v) {
     return t;
 }
 
-std::string compact(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string compact(const json& value) {
+    if (appdeck::mcp::is_raw_json(value)) {
+        const auto& text = value.get_binary();
+        return std::string(text.begin(), text.end());
+    }
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 Checked<std::string> required_text_arg(const json& arguments, std::string_view key) {
     if (auto t = nonblank_text(arg(arguments, key))) return std::move(*t);

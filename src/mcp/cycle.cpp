@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
 
@@ -88,44 +86,17 @@ struct FileRead {
 };
 
 // Reads cockpit.json. While its bytes match `known` (the bytes of the document held), they are
-// only compared, chunk by chunk, and kept only from the first difference on.
+// only compared; anything but a regular file is refused like an unreadable one.
 FileRead read_cockpit_file(const std::string& path, const std::string* known) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
+    auto read = platform::os::read_file_unless(path, known ? std::string_view(*known) : std::string_view());
+    if (!read) {
+        const int e = read.error();
         if (e == ENOENT || e == ENOTDIR) return {ReadState::Missing, {}, {}};
         return {ReadState::Failed, {}, platform::os::os_error_text(e)};
     }
-    FileRead out;
-    struct stat st {};
-    const bool have_size = ::fstat(fd, &st) == 0;
-    bool same = known && !known->empty() && have_size && static_cast<std::size_t>(st.st_size) == known->size();
-    if (!same && have_size && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t offset = 0;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            const std::size_t k = static_cast<std::size_t>(n);
-            if (same && (offset + k > known->size() || std::memcmp(known->data() + offset, buf, k) != 0)) {
-                same = false;
-                out.bytes.reserve(std::max(known->size(), offset + k) + 1);
-                out.bytes.assign(known->data(), offset);
-            }
-            if (!same) out.bytes.append(buf, k);
-            offset += k;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            out = {ReadState::Failed, {}, platform::os::os_error_text(errno)};
-            ::close(fd);
-            return out;
-        }
-    }
-    ::close(fd);
-    if (same && offset == known->size()) out.state = ReadState::Same;
-    else if (same) out.bytes.assign(known->data(), offset);
-    return out;
+    // An empty file never counts as the document held: no document prints as nothing.
+    if (!*read) return {known && !known->empty() ? ReadState::Same : ReadState::Read, {}, {}};
+    return {ReadState::Read, std::move(**read), {}};
 }
 
 // The tools that never change the document.

@@ -89,6 +89,7 @@ void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& r
                 out.str(v);
                 out.raw(--left ? ",\n" : "\n");
             }
+            out.reserve(16);
             out.spaces(6);
             out.raw("}\n");
         }

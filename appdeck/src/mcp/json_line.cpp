@@ -230,7 +230,11 @@ private:
         if (!done) {
             // Out-of-range integers and every number with a fraction or exponent.
             std::string copy(text);
-            out = std::strtod(copy.c_str(), nullptr);
+            const double v = std::strtod(copy.c_str(), nullptr);
+            // Beyond the range of a double: no number value holds it, so it is kept as sent
+            // (a writer would print infinity as null, another value).
+            if (std::isfinite(v)) out = v;
+            else out = raw_json(std::move(copy));
         }
         if (in_id_ && !id_noncanonical_) {
             if (out.dump() != text) id_noncanonical_ = true;

@@ -109,6 +109,23 @@ TEST(FileFormat, TextsThatMostlyEscapeStillPrintWhole) {
     EXPECT_EQ(*back, c);
 }
 
+TEST(FileFormat, ALastCellOfEscapesEndingAtTheBufferEdgeStaysWithinIt) {
+    // A line's only cell, key and text all six-byte escapes, ends just before the end of the
+    // printer's first buffer (64 KiB) at some length; the line's closing braces follow it.
+    for (std::size_t pad = 0; pad < 6; ++pad)
+        for (std::size_t n = 10880; n < 10940; ++n) {
+            Cockpit c;
+            c.goals = {row(1, {{"goal", std::string(pad, 'p')}})};
+            c.signals = {row(2, {{std::string(3, '\x02'), std::string(n, '\x01')}})};
+            const std::string out = cockpit_to_json(c);
+            SCOPED_TRACE(testing::Message() << "pad " << pad << ", length " << n);
+            ASSERT_EQ(out.find('\0'), std::string::npos);
+            auto back = cockpit_from_json(out);
+            ASSERT_TRUE(back) << back.error();
+            ASSERT_EQ(*back, c);
+        }
+}
+
 TEST(FileFormat, ReaderRefusals) {
     const std::string_view bad[] = {
         "",
