@@ -215,6 +215,8 @@ WebWindow::WebWindow(const WindowSettings& settings, MessageFn on_message) : imp
     webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(web_settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(web_settings, FALSE);
+    // The copy buttons fall back to the copy command where the clipboard interface refuses.
+    webkit_settings_set_javascript_can_access_clipboard(web_settings, TRUE);
 #ifdef CORVELO_AUTOMATION
     // Test builds: WebDriver may drive the window when it started the process (it names its
     // inspector server in the environment), and the page's console reaches the test log.

@@ -12,6 +12,11 @@
 //
 // g++ 12 miscompiles `co_await` inside a `while (...)` condition (the loop never sees the
 // resumed value): await into a local first, `bool more = co_await x; if (!more) break;`.
+//
+// g++ 12 also miscompiles `co_await f(Record{...})` where f is a coroutine taking the record by
+// value and Record is an aggregate holding a std::string: the temporary is destroyed twice (seen at
+// -O0 and -O2). Records handed to coroutines get a user-written constructor; otherwise name a
+// local first, `Record r{...}; co_await f(std::move(r));`.
 
 #include <coroutine>
 #include <exception>

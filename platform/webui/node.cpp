@@ -1,5 +1,7 @@
 #include "platform/webui/node.hpp"
 
+#include "platform/webui/function_name.hpp"
+
 namespace platform::webui {
 
 std::string_view event_name(EventType t) {
@@ -11,55 +13,83 @@ std::string_view event_name(EventType t) {
     return "click";
 }
 
+namespace {
+
+bool same_description(const detail::NodeData& a, const detail::NodeData& b) {
+    if (&a == &b) return true;
+    if (a.kind != b.kind || a.has_key != b.has_key || a.key != b.key) return false;
+    // Closures and component instances have no equality of their own.
+    if (a.kind == detail::NodeKind::Component || !a.handlers.empty() || !b.handlers.empty()) return false;
+    if (a.text != b.text || a.ns != b.ns || a.attrs != b.attrs || a.props != b.props) return false;
+    if (a.children.size() != b.children.size()) return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!(a.children[i] == b.children[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Node::operator==(const Node& o) const {
+    if (data == o.data) return true;
+    static const detail::NodeData nothing;
+    return same_description(data ? *data : nothing, o.data ? *o.data : nothing);
+}
+
 Node empty() { return Node{std::make_shared<detail::NodeData>()}; }
 
 Node text(std::string s) {
-    auto d = std::make_shared<detail::NodeData>();
-    d->kind = detail::NodeKind::Text;
-    d->text = std::move(s);
-    return Node{std::move(d)};
+    auto data = std::make_shared<detail::NodeData>();
+    data->kind = detail::NodeKind::Text;
+    data->text = std::move(s);
+    return Node{std::move(data)};
 }
 
 Node keyed(std::string key, Node n) {
-    if (!n.d) n = empty();
-    if (n.d.use_count() > 1) {
-        auto copy = std::make_shared<detail::NodeData>(*n.d);
-        if (copy->kind == detail::NodeKind::Component) copy->keep = n.d;
-        n.d = std::move(copy);
+    if (!n.data) n = empty();
+    if (n.data.use_count() > 1) {
+        auto copy = std::make_shared<detail::NodeData>(*n.data);
+        if (copy->kind == detail::NodeKind::Component) copy->keep = n.data;
+        n.data = std::move(copy);
     }
-    n.d->has_key = true;
-    n.d->key = std::move(key);
+    n.data->has_key = true;
+    n.data->key = std::move(key);
     return n;
 }
 Node keyed(std::uint64_t key, Node n) { return keyed(std::to_string(key), std::move(n)); }
 Node keyed(std::int64_t key, Node n) { return keyed(std::to_string(key), std::move(n)); }
 
 Node fragment_of(std::vector<Node> children) {
-    auto d = std::make_shared<detail::NodeData>();
-    d->kind = detail::NodeKind::Fragment;
-    d->children = std::move(children);
-    return Node{std::move(d)};
+    auto data = std::make_shared<detail::NodeData>();
+    data->kind = detail::NodeKind::Fragment;
+    data->children = std::move(children);
+    return Node{std::move(data)};
 }
 
 namespace detail {
 
+const std::string& ComponentDef::component_name(const void* type) {
+    static const std::string unknown = "a component";
+    const std::string& found = function_name(type);
+    return found.empty() ? unknown : found;
+}
+
 Node make_element(std::string tag, std::string ns, std::initializer_list<Prop> props, std::vector<Node> children) {
-    auto d = std::make_shared<NodeData>();
-    d->kind = NodeKind::Element;
-    d->text = std::move(tag);
-    d->ns = std::move(ns);
+    auto data = std::make_shared<NodeData>();
+    data->kind = NodeKind::Element;
+    data->text = std::move(tag);
+    data->ns = std::move(ns);
     for (const Prop& p : props) {
         switch (p.kind) {
-            case Prop::Kind::Attr: d->attrs.emplace_back(p.name, p.text); break;
-            case Prop::Kind::Property: d->props.emplace_back(p.name, p.value); break;
+            case Prop::Kind::Attr: data->attrs.emplace_back(p.name, p.text); break;
+            case Prop::Kind::Property: data->props.emplace_back(p.name, p.value); break;
             case Prop::Kind::On:
-                if (p.handler) d->handlers.emplace_back(p.event, p.handler);
+                if (p.handler) data->handlers.emplace_back(p.event, p.handler);
                 break;
             case Prop::Kind::None: break;
         }
     }
-    d->children = std::move(children);
-    return Node{std::move(d)};
+    data->children = std::move(children);
+    return Node{std::move(data)};
 }
 
 }  // namespace detail

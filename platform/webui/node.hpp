@@ -92,9 +92,12 @@ enum class NodeKind : std::uint8_t { Empty, Text, Element, Fragment, Component }
 
 // A child component's type, props and render function, with its props type erased.
 struct ComponentDef {
-    const void* type = nullptr;  // one per component function
-    const char* name = "a component";
+    const void* type = nullptr;  // one per component function: its address
     virtual ~ComponentDef() = default;
+    // The component function's name, as logs show it ("Chip"); "a component" when the program
+    // carries no symbol for it. Looked up in the program's symbols: for logging only.
+    const std::string& name() const { return component_name(type); }
+    static const std::string& component_name(const void* type);
     virtual bool props_equal(const ComponentDef& newer) const = 0;
     // Copy-assigns the newer props into these (re-pointing callbacks; see Callback). A copy,
     // not a move: a description may be rendered again (a node kept in a variable).
@@ -130,16 +133,25 @@ struct ComponentNode final : NodeData {
 }  // namespace detail
 
 struct Node {
-    std::shared_ptr<detail::NodeData> d;
-    detail::NodeKind kind() const { return d ? d->kind : detail::NodeKind::Empty; }
+    std::shared_ptr<detail::NodeData> data;
+
+    // Two nodes are equal when they show the same thing: the same texts, tags, keys,
+    // attributes, properties and children. A node that holds a handler or a child component
+    // is equal only to itself (the same description), since closures cannot be compared: a
+    // component given such a node in its props renders again with its parent, and its
+    // handlers are never stale. This lets props that hold nodes use `operator== = default`.
+    bool operator==(const Node& o) const;
 };
 
 // ---- building nodes ----
 
 Node empty();
 Node text(std::string s);
+inline Node text(std::string_view s) { return text(std::string(s)); }
+inline Node text(const char* s) { return text(std::string(s)); }
 // A key makes a sibling's identity its key instead of its position. Duplicate keys are allowed.
 Node keyed(std::string key, Node n);
+inline Node keyed(std::string_view key, Node n) { return keyed(std::string(key), std::move(n)); }
 Node keyed(std::uint64_t key, Node n);
 Node keyed(std::int64_t key, Node n);
 inline Node keyed(int key, Node n) { return keyed(std::int64_t(key), std::move(n)); }
@@ -159,11 +171,11 @@ Node make_element(std::string tag, std::string ns, std::initializer_list<Prop> p
 
 template <class... C>
 Node fragment(C&&... children) {
-    auto d = std::make_shared<detail::NodeData>();
-    d->kind = detail::NodeKind::Fragment;
-    d->children.reserve(sizeof...(C));
-    (detail::add_child(d->children, std::forward<C>(children)), ...);
-    return Node{std::move(d)};
+    auto data = std::make_shared<detail::NodeData>();
+    data->kind = detail::NodeKind::Fragment;
+    data->children.reserve(sizeof...(C));
+    (detail::add_child(data->children, std::forward<C>(children)), ...);
+    return Node{std::move(data)};
 }
 Node fragment_of(std::vector<Node> children);
 
@@ -195,6 +207,7 @@ Node svg_el(std::string tag, std::initializer_list<Prop> props, C&&... children)
 PLATFORM_WEBUI_TAG(div, "div")
 PLATFORM_WEBUI_TAG(span, "span")
 PLATFORM_WEBUI_TAG(p, "p")
+PLATFORM_WEBUI_TAG(p_el, "p")  // for views whose props are called `p`
 PLATFORM_WEBUI_TAG(a, "a")
 PLATFORM_WEBUI_TAG(b, "b")
 PLATFORM_WEBUI_TAG(strong, "strong")
@@ -207,6 +220,7 @@ PLATFORM_WEBUI_TAG(textarea, "textarea")
 PLATFORM_WEBUI_TAG(select, "select")
 PLATFORM_WEBUI_TAG(option, "option")
 PLATFORM_WEBUI_TAG(label, "label")
+PLATFORM_WEBUI_TAG(label_el, "label")  // for views with a local `label`
 PLATFORM_WEBUI_TAG(form, "form")
 PLATFORM_WEBUI_TAG(h1, "h1")
 PLATFORM_WEBUI_TAG(h2, "h2")
@@ -234,29 +248,57 @@ PLATFORM_WEBUI_TAG(br, "br")
 PLATFORM_WEBUI_TAG(details, "details")
 PLATFORM_WEBUI_TAG(summary, "summary")
 PLATFORM_WEBUI_TAG(progress, "progress")
+PLATFORM_WEBUI_TAG(style_el, "style")  // a <style> element; `style` is the attribute
 #undef PLATFORM_WEBUI_TAG
 
 // ---- attributes, properties, handlers ----
 
 Prop attr(std::string name, std::string value);
+inline Prop attr(std::string name, std::string_view value) { return attr(std::move(name), std::string(value)); }
+inline Prop attr(std::string name, const char* value) { return attr(std::move(name), std::string(value)); }
 // A boolean attribute: present (empty value) when on, absent when off.
 Prop bool_attr(std::string name, bool on);
-inline Prop cls(std::string v) { return attr("class", std::move(v)); }
-inline Prop title(std::string v) { return attr("title", std::move(v)); }
-inline Prop style(std::string v) { return attr("style", std::move(v)); }
-inline Prop href(std::string v) { return attr("href", std::move(v)); }
-inline Prop target(std::string v) { return attr("target", std::move(v)); }
-inline Prop type(std::string v) { return attr("type", std::move(v)); }
-inline Prop placeholder(std::string v) { return attr("placeholder", std::move(v)); }
-inline Prop aria_label(std::string v) { return attr("aria-label", std::move(v)); }
-inline Prop role(std::string v) { return attr("role", std::move(v)); }
-inline Prop rows(int n) { return attr("rows", std::to_string(n)); }
-inline Prop disabled(bool on) { return bool_attr("disabled", on); }
 
+// Attribute helpers take a std::string, a std::string_view or a literal. Each has a twin with
+// an `_attr` suffix for a view whose local of the same name hides it (`title_attr(title)`).
+#define PLATFORM_WEBUI_ATTR(fn, name)                                                        \
+    inline Prop fn(std::string v) { return attr(name, std::move(v)); }                     \
+    inline Prop fn(std::string_view v) { return attr(name, std::string(v)); }              \
+    inline Prop fn(const char* v) { return attr(name, std::string(v)); }                   \
+    inline Prop fn##_attr(std::string v) { return attr(name, std::move(v)); }              \
+    inline Prop fn##_attr(std::string_view v) { return attr(name, std::string(v)); }       \
+    inline Prop fn##_attr(const char* v) { return attr(name, std::string(v)); }
+PLATFORM_WEBUI_ATTR(cls, "class")
+PLATFORM_WEBUI_ATTR(title, "title")
+PLATFORM_WEBUI_ATTR(style, "style")
+PLATFORM_WEBUI_ATTR(href, "href")
+PLATFORM_WEBUI_ATTR(target, "target")
+PLATFORM_WEBUI_ATTR(type, "type")
+PLATFORM_WEBUI_ATTR(placeholder, "placeholder")
+PLATFORM_WEBUI_ATTR(aria_label, "aria-label")
+PLATFORM_WEBUI_ATTR(role, "role")
+#undef PLATFORM_WEBUI_ATTR
+inline Prop rows(int n) { return attr("rows", std::to_string(n)); }
+inline Prop rows_attr(int n) { return rows(n); }
+inline Prop disabled(bool on) { return bool_attr("disabled", on); }
+inline Prop disabled_attr(bool on) { return disabled(on); }
+
+// Properties, with `_prop` twins for the same reason (`value_prop(value)`).
 Prop prop(std::string name, PropValue v);
 inline Prop value(std::string v) { return prop("value", std::move(v)); }
+inline Prop value(std::string_view v) { return prop("value", std::string(v)); }
+inline Prop value(const char* v) { return prop("value", std::string(v)); }
 inline Prop selected(bool on) { return prop("selected", on); }
 inline Prop checked(bool on) { return prop("checked", on); }
+inline Prop value_prop(std::string v) { return value(std::move(v)); }
+inline Prop value_prop(std::string_view v) { return value(v); }
+inline Prop value_prop(const char* v) { return value(v); }
+inline Prop selected_prop(bool on) { return selected(on); }
+inline Prop checked_prop(bool on) { return checked(on); }
+
+// An attribute, property or handler present only when `on`:
+//   button({cls("save"), when(dirty, on_click(save))}, text("Save"))
+inline Prop when(bool on, Prop p) { return on ? std::move(p) : Prop{}; }
 
 Prop on(EventType t, Handler h);
 

@@ -12,39 +12,49 @@
 
 namespace platform::webui {
 
-using detail::MNode;
+using detail::Mounted;
 using detail::NodeData;
 using detail::NodeKind;
 using json = nlohmann::json;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+// Times one stretch of tree work; the renders inside it count as render time, the rest as diff.
+struct TreeWork {
+    explicit TreeWork(Session::Timings& timings) : t(timings), rendered_before(timings.render) {}
+    Session::Timings& t;
+    std::chrono::nanoseconds rendered_before;
+    SteadyClock::time_point start = SteadyClock::now();
+    ~TreeWork() { t.diff += (SteadyClock::now() - start) - (t.render - rendered_before); }
+};
+}  // namespace
 
 namespace detail {
 
 // The mounted form of a node: what the page holds, plus the component instances.
-struct MNode {
-    NodeKind k = NodeKind::Empty;
+struct Mounted {
+    NodeKind kind = NodeKind::Empty;
     bool has_key = false;
     bool dirty = false;           // a component's instance.dirty, kept here to spare a memory load
     std::string key;
     const void* type = nullptr;   // a component's type
-    std::shared_ptr<NodeData> d;  // the description last applied (text, tag, attributes)
-    MNode* parent = nullptr;
+    std::shared_ptr<NodeData> data;  // the description last applied (text, tag, attributes)
+    Mounted* parent = nullptr;
     Instance* owner = nullptr;    // the instance whose render produced this node
     std::uint32_t index = 0;      // position among the parent's children
     std::uint64_t id = 0;         // page node id of a text or element
     // Properties as the page holds them: the values sent, and values reported by input events.
     std::vector<std::pair<std::string, PropValue>> props;
-    std::vector<std::unique_ptr<MNode>> children;  // a component has exactly one
+    std::vector<std::unique_ptr<Mounted>> children;  // a component has exactly one
     std::shared_ptr<ComponentDef> comp;            // a component's type and current props
     std::shared_ptr<Instance> inst;
-
-    NodeKind kind() const { return k; }
 };
 
 struct Instance : Observer {
     Session* session = nullptr;
     Instance* parent = nullptr;
     std::size_t depth = 0;
-    MNode* node = nullptr;
+    Mounted* node = nullptr;
     bool dirty = false;
     std::vector<std::unique_ptr<HookBase>> hooks;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> contexts;
@@ -109,11 +119,15 @@ std::string js_literal(const json& v) {
     return out;
 }
 
-void Page::run(std::string code) { hub_->emit(json{{"t", "run"}, {"js", std::move(code)}}); }
+void Page::run(std::string code) {
+    if (hub_) hub_->emit(json{{"t", "run"}, {"js", std::move(code)}});
+}
 
 Channel Page::open(std::string code) {
+    if (!hub_) return Channel();
     std::uint64_t id = hub_->next++;
-    hub_->channels[id];
+    auto& st = hub_->channels[id];
+    if (hub_->quiet) st.failure = "the page went away";
     hub_->emit(json{{"t", "open"}, {"ch", id}, {"js", std::move(code)}});
     return Channel(hub_, id);
 }
@@ -241,13 +255,15 @@ struct TaskHook : detail::HookBase {
     runtime::TaskHandle<void> handle;
 };
 
-runtime::Task<void> guarded(runtime::Task<void> t, std::weak_ptr<bool> alive, Session* s, std::string name) {
+// `type` names the component in the log, looked up only when a task fails.
+runtime::Task<void> guarded(runtime::Task<void> t, std::weak_ptr<bool> alive, Session* s, const void* type) {
     try {
         co_await std::move(t);
     } catch (const std::exception& e) {
-        if (alive.lock()) s->log(fmt::format("task of {} failed: {}", name, e.what()));
+        if (alive.lock())
+            s->log(fmt::format("task of {} failed: {}", detail::ComponentDef::component_name(type), e.what()));
     } catch (...) {
-        if (alive.lock()) s->log(fmt::format("task of {} failed", name));
+        if (alive.lock()) s->log(fmt::format("task of {} failed", detail::ComponentDef::component_name(type)));
     }
 }
 
@@ -259,8 +275,7 @@ struct Tasks::List {
         runtime::TaskHandle<void> handle;
     };
     Session* session = nullptr;
-    std::weak_ptr<bool> alive;
-    std::string name;
+    const void* type = nullptr;  // the owning component's
     std::vector<std::unique_ptr<Entry>> entries;  // entries never move: frames point into closures
 };
 
@@ -275,10 +290,15 @@ Tasks use_tasks(Scope& cx) {
         auto out = std::make_unique<TasksHook>();
         out->list = std::make_shared<Tasks::List>();
         out->list->session = &cx.session();
-        out->list->name = cx.instance().node->comp->name;
+        out->list->type = cx.instance().node->comp->type;
         return out;
     });
     return Tasks(h.list);
+}
+
+Page Tasks::page() const {
+    auto l = list_.lock();
+    return l ? l->session->page() : Page();  // the list lives no longer than its session
 }
 
 void Tasks::spawn_fn(std::function<runtime::Task<void>()> make) const {
@@ -287,7 +307,7 @@ void Tasks::spawn_fn(std::function<runtime::Task<void>()> make) const {
     std::erase_if(l->entries, [](const auto& e) { return e->handle.done(); });
     auto e = std::make_unique<List::Entry>();
     e->make = std::move(make);
-    e->handle = runtime::spawn(l->session->executor(), guarded(e->make(), l->session->alive_token(), l->session, l->name));
+    e->handle = runtime::spawn(l->session->executor(), guarded(e->make(), l->session->alive_token(), l->session, l->type));
     l->entries.push_back(std::move(e));
 }
 
@@ -318,7 +338,7 @@ void Scope::add_task(std::function<runtime::Task<void>()> make) {
         auto h = std::make_unique<TaskHook>();
         h->make = std::move(make);
         h->handle = runtime::spawn(session_->ex_, guarded(h->make(), session_->alive_, session_,
-                                                          inst_->node->comp->name));
+                                                          inst_->node->comp->type));
         return h;
     });
 }
@@ -437,6 +457,7 @@ void Session::emit_batch() { send_batch(false); }
 
 void Session::send_batch(bool even_empty) {
     if (edit_count_ == 0 && !even_empty) return;
+    const auto start = SteadyClock::now();
     std::string msg;
     msg.reserve(edits_.size() + 48);
     msg += fmt::format("{{\"t\":\"batch\",\"seq\":{},\"edits\":[", last_seq_);
@@ -446,7 +467,16 @@ void Session::send_batch(bool even_empty) {
     edits_.clear();
     edit_count_ = 0;
     ++batches_;
+    ++timings_.batches;
+    timings_.edits += last_batch_edits_;
+    timings_.bytes += msg.size();
     if (!hub_->quiet) sink_(std::move(msg));
+    timings_.batch += SteadyClock::now() - start;
+}
+
+Session::Timings Session::Timings::operator-(const Timings& e) const {
+    return Timings{render - e.render, diff - e.diff, batch - e.batch, renders - e.renders,
+                   batches - e.batches, edits - e.edits, bytes - e.bytes};
 }
 
 // ---- session ----
@@ -486,12 +516,12 @@ void Session::receive(std::string_view message) {
         // The page was loaded again: it lost its nodes and scripts. Send the whole tree again.
         last_seq_ = 0;
         hub_->fail_all("the page was reloaded");
-        std::function<void(MNode&)> replay = [&](MNode& n) {
-            switch (n.kind()) {
-                case NodeKind::Text: edit_tx(n.id, n.d->text); break;
+        std::function<void(Mounted&)> replay = [&](Mounted& n) {
+            switch (n.kind) {
+                case NodeKind::Text: edit_tx(n.id, n.data->text); break;
                 case NodeKind::Element:
-                    edit_el(n.id, n.d->text, n.d->ns);
-                    for (auto& [k, v] : n.d->attrs) edit_at(n.id, k, v);
+                    edit_el(n.id, n.data->text, n.data->ns);
+                    for (auto& [k, v] : n.data->attrs) edit_at(n.id, k, v);
                     for (auto& [k, v] : n.props) edit_pr(n.id, k, v);
                     for (auto& c : n.children) {
                         replay(*c);
@@ -525,15 +555,18 @@ void Session::mount_root() {
     auto d = std::make_shared<NodeData>();
     d->kind = NodeKind::Element;
     d->text = "div";
-    root_ = std::make_unique<MNode>();
-    root_->d = d;
-    root_->k = NodeKind::Element;
+    root_ = std::make_unique<Mounted>();
+    root_->data = d;
+    root_->kind = NodeKind::Element;
     root_->id = 0;
     elements_.assign(1, root_.get());
-    if (!root_node_.d) root_node_ = empty();
-    auto child = mount(root_node_, nullptr, root_.get());
-    insert_dom(*child, 0, 0);
-    root_->children.push_back(std::move(child));
+    if (!root_node_.data) root_node_ = empty();
+    {
+        TreeWork timed(timings_);
+        auto child = mount(root_node_, nullptr, root_.get());
+        insert_dom(*child, 0, 0);
+        root_->children.push_back(std::move(child));
+    }
     // The first batch goes out even when the tree is empty: the page waits for it.
     send_batch(true);
     flush();
@@ -550,7 +583,7 @@ void Session::handle_event(const json& m) {
     else if (type == "change") et = EventType::Change;
     else return;
     std::uint64_t id = m.contains("id") && m["id"].is_number_unsigned() ? m["id"].get<std::uint64_t>() : 0;
-    MNode* target = id > 0 && id < elements_.size() ? elements_[id] : nullptr;
+    Mounted* target = id > 0 && id < elements_.size() ? elements_[id] : nullptr;
     if (!target) return;  // removed before the event arrived
     Event ev;
     ev.type = et;
@@ -568,10 +601,10 @@ void Session::handle_event(const json& m) {
             if (!found) target->props.emplace_back("value", ev.value);
         }
     }
-    for (MNode* n = target; n && !ev.stopped; n = n->parent) {
-        if (n->kind() != NodeKind::Element || !n->d) continue;
+    for (Mounted* n = target; n && !ev.stopped; n = n->parent) {
+        if (n->kind != NodeKind::Element || !n->data) continue;
         // Keep the description alive: a handler may not re-render, but be safe.
-        auto d = n->d;
+        auto d = n->data;
         for (auto& [t2, h] : d->handlers) {
             if (t2 != et) continue;
             try {
@@ -616,9 +649,10 @@ void Session::render_dirty() {
         if (auto i = w.lock(); i && i->alive && i->dirty) live.push_back(std::move(i));
     dirty_.clear();
     std::stable_sort(live.begin(), live.end(), [](auto& a, auto& b) { return a->depth < b->depth; });
+    TreeWork timed(timings_);
     for (auto& inst : live) {
         if (!inst->alive || !inst->dirty) continue;  // rendered by its parent meanwhile, or removed
-        MNode& m = *inst->node;
+        Mounted& m = *inst->node;
         render_component(m, parent_dom_of(m), dom_after(m), false);
     }
 }
@@ -646,17 +680,17 @@ void Session::run_effects() {
 
 namespace {
 
-bool compatible(const MNode& a, const NodeData& b) {
-    if (a.k != b.kind) return false;
-    switch (a.k) {
-        case NodeKind::Element: return a.d->text == b.text && a.d->ns == b.ns;
+bool compatible(const Mounted& a, const NodeData& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case NodeKind::Element: return a.data->text == b.text && a.data->ns == b.ns;
         case NodeKind::Component: return a.type == b.comp->type;
         default: return true;
     }
 }
 
-std::uint64_t first_dom(const MNode& m) {
-    switch (m.kind()) {
+std::uint64_t first_dom(const Mounted& m) {
+    switch (m.kind) {
         case NodeKind::Text:
         case NodeKind::Element: return m.id;
         case NodeKind::Empty: return 0;
@@ -667,8 +701,8 @@ std::uint64_t first_dom(const MNode& m) {
     }
 }
 
-void top_dom(const MNode& m, std::vector<std::uint64_t>& out) {
-    switch (m.kind()) {
+void top_dom(const Mounted& m, std::vector<std::uint64_t>& out) {
+    switch (m.kind) {
         case NodeKind::Text:
         case NodeKind::Element: out.push_back(m.id); break;
         case NodeKind::Empty: break;
@@ -697,26 +731,26 @@ std::vector<char> longest_increasing(const std::vector<long>& seq) {
 
 }  // namespace
 
-std::uint64_t Session::parent_dom_of(const MNode& m) const {
-    for (const MNode* p = m.parent; p; p = p->parent)
-        if (p->kind() == NodeKind::Element) return p->id;
+std::uint64_t Session::parent_dom_of(const Mounted& m) const {
+    for (const Mounted* p = m.parent; p; p = p->parent)
+        if (p->kind == NodeKind::Element) return p->id;
     return 0;
 }
 
-std::uint64_t Session::dom_after(const MNode& m) const {
-    const MNode* n = &m;
+std::uint64_t Session::dom_after(const Mounted& m) const {
+    const Mounted* n = &m;
     while (n->parent) {
-        const MNode* p = n->parent;
+        const Mounted* p = n->parent;
         for (std::size_t i = n->index + 1; i < p->children.size(); ++i)
             if (auto d = first_dom(*p->children[i])) return d;
-        if (p->kind() == NodeKind::Element) return 0;
+        if (p->kind == NodeKind::Element) return 0;
         n = p;
     }
     return 0;
 }
 
-void Session::insert_dom(MNode& m, std::uint64_t parent_dom, std::uint64_t anchor) {
-    switch (m.kind()) {
+void Session::insert_dom(Mounted& m, std::uint64_t parent_dom, std::uint64_t anchor) {
+    switch (m.kind) {
         case NodeKind::Text:
         case NodeKind::Element: edit_in(parent_dom, m.id, anchor); break;
         case NodeKind::Empty: break;
@@ -728,19 +762,19 @@ void Session::insert_dom(MNode& m, std::uint64_t parent_dom, std::uint64_t ancho
     }
 }
 
-void Session::remove_dom(MNode& m) {
+void Session::remove_dom(Mounted& m) {
     std::vector<std::uint64_t> ids;
     top_dom(m, ids);
     for (auto id : ids) edit_rm(id);
 }
 
-std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MNode* parent) {
-    auto m = std::make_unique<MNode>();
-    m->d = n.d ? n.d : empty().d;
+std::unique_ptr<Mounted> Session::mount(const Node& n, detail::Instance* owner, Mounted* parent) {
+    auto m = std::make_unique<Mounted>();
+    m->data = n.data ? n.data : empty().data;
     m->parent = parent;
     m->owner = owner;
-    const NodeData& d = *m->d;
-    m->k = d.kind;
+    const NodeData& d = *m->data;
+    m->kind = d.kind;
     m->has_key = d.has_key;
     if (d.has_key) m->key = d.key;
     switch (d.kind) {
@@ -775,7 +809,7 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
             }
             break;
         case NodeKind::Component: {
-            m->comp = std::shared_ptr<detail::ComponentDef>(m->d, d.comp);
+            m->comp = std::shared_ptr<detail::ComponentDef>(m->data, d.comp);
             m->type = d.comp->type;
             auto inst = std::make_shared<detail::Instance>();
             inst->session = this;
@@ -790,25 +824,32 @@ std::unique_ptr<MNode> Session::mount(const Node& n, detail::Instance* owner, MN
     return m;
 }
 
-Node Session::call_render(MNode& m) {
+Node Session::call_render(Mounted& m) {
     detail::Instance& inst = *m.inst;
     inst.dirty = false;
     m.dirty = false;
     ++renders_;
+    ++timings_.renders;
     detail::ObserverRun run(&inst);
     Scope cx(this, &inst);
+    const auto start = SteadyClock::now();
+    struct Stop {
+        Session::Timings& t;
+        SteadyClock::time_point start;
+        ~Stop() { t.render += SteadyClock::now() - start; }
+    } stop{timings_, start};
     try {
         Node out = m.comp->render(cx);
-        return out.d ? out : empty();
+        return out.data ? out : empty();
     } catch (const std::exception& e) {
-        log(fmt::format("render of {} failed: {}", m.comp->name, e.what()));
+        log(fmt::format("render of {} failed: {}", m.comp->name(), e.what()));
     } catch (...) {
-        log(fmt::format("render of {} failed", m.comp->name));
+        log(fmt::format("render of {} failed", m.comp->name()));
     }
     return empty();
 }
 
-void Session::render_component(MNode& m, std::uint64_t parent_dom, std::uint64_t anchor, bool first) {
+void Session::render_component(Mounted& m, std::uint64_t parent_dom, std::uint64_t anchor, bool first) {
     Node child = call_render(m);
     if (first) {
         auto cm = mount(child, m.inst.get(), &m);
@@ -820,9 +861,9 @@ void Session::render_component(MNode& m, std::uint64_t parent_dom, std::uint64_t
     patch_children(m, one, parent_dom, anchor);
 }
 
-void Session::unmount(MNode& m) {
+void Session::unmount(Mounted& m) {
     for (auto& c : m.children) unmount(*c);
-    if (m.kind() == NodeKind::Element && m.id < elements_.size()) elements_[m.id] = nullptr;
+    if (m.kind == NodeKind::Element && m.id < elements_.size()) elements_[m.id] = nullptr;
     if (m.inst) {
         m.inst->alive = false;
         // Tasks are destroyed here, at their suspension points; effects stop.
@@ -833,8 +874,8 @@ void Session::unmount(MNode& m) {
     }
 }
 
-void Session::patch_element(MNode& m, const NodeData& nd) {
-    const auto& oa = m.d->attrs;
+void Session::patch_element(Mounted& m, const NodeData& nd) {
+    const auto& oa = m.data->attrs;
     const auto& na = nd.attrs;
     bool aligned = oa.size() == na.size();
     for (std::size_t i = 0; aligned && i < na.size(); ++i) aligned = oa[i].first == na[i].first;
@@ -863,21 +904,21 @@ void Session::patch_element(MNode& m, const NodeData& nd) {
     }
 }
 
-void Session::patch(MNode& m, const Node& n, std::uint64_t parent_dom, std::uint64_t anchor) {
-    const NodeData& nd = *n.d;
+void Session::patch(Mounted& m, const Node& n, std::uint64_t parent_dom, std::uint64_t anchor) {
+    const NodeData& nd = *n.data;
     switch (nd.kind) {
-        case NodeKind::Empty: m.d = n.d; break;
+        case NodeKind::Empty: m.data = n.data; break;
         case NodeKind::Text:
-            if (m.d->text != nd.text) edit_st(m.id, nd.text);
-            m.d = n.d;
+            if (m.data->text != nd.text) edit_st(m.id, nd.text);
+            m.data = n.data;
             break;
         case NodeKind::Element:
             patch_element(m, nd);
-            m.d = n.d;
+            m.data = n.data;
             patch_children(m, nd.children, m.id, 0);
             break;
         case NodeKind::Fragment:
-            m.d = n.d;
+            m.data = n.data;
             patch_children(m, nd.children, parent_dom, anchor);
             break;
         case NodeKind::Component: {
@@ -890,7 +931,7 @@ void Session::patch(MNode& m, const Node& n, std::uint64_t parent_dom, std::uint
     }
 }
 
-void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::uint64_t parent_dom,
+void Session::patch_children(Mounted& m, const std::vector<Node>& news_in, std::uint64_t parent_dom,
                              std::uint64_t anchor) {
     auto& old = m.children;
     const std::size_t no = old.size(), nn = news_in.size();
@@ -899,27 +940,27 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     const std::vector<Node>* news = &news_in;
     std::vector<Node> fixed;
     for (auto& n : news_in)
-        if (!n.d) {
+        if (!n.data) {
             fixed = news_in;
             for (auto& f : fixed)
-                if (!f.d) f = empty();
+                if (!f.data) f = empty();
             news = &fixed;
             break;
         }
 
-    auto same = [](const MNode& o, const NodeData& n) {
+    auto same = [](const Mounted& o, const NodeData& n) {
         return o.has_key == n.has_key && (!o.has_key || o.key == n.key) && compatible(o, n);
     };
     std::size_t s = 0;
-    while (s < no && s < nn && same(*old[s], *(*news)[s].d)) ++s;
+    while (s < no && s < nn && same(*old[s], *(*news)[s].data)) ++s;
 
     // Same children in the same order (the usual case): patch in place.
     std::size_t scanned = nn;  // children from `scanned` on have been looked at for a page node
     std::uint64_t found = anchor;
-    auto skip = [](MNode& o, const Node& n) {
+    auto skip = [](Mounted& o, const Node& n) {
         // An unchanged, clean component: take its newest props and leave it alone.
-        if (o.k != NodeKind::Component || o.dirty || !o.comp->props_equal(*n.d->comp)) return false;
-        o.comp->take_props(*n.d->comp);
+        if (o.kind != NodeKind::Component || o.dirty || !o.comp->props_equal(*n.data->comp)) return false;
+        o.comp->take_props(*n.data->comp);
         return true;
     };
     if (s == no && s == nn) {
@@ -937,13 +978,13 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
 
     std::size_t uo = 0, un = 0;
     for (auto& o : old) uo += !o->has_key;
-    for (auto& n : *news) un += !n.d->has_key;
+    for (auto& n : *news) un += !n.data->has_key;
     // Unkeyed children are identified by their rank among the unkeyed siblings; counted from the
     // end, the ranks agree only when both lists have as many.
     const bool unkeyed_aligned = uo == un;
 
     std::size_t eo = no, en = nn;
-    while (eo > s && en > s && same(*old[eo - 1], *(*news)[en - 1].d) &&
+    while (eo > s && en > s && same(*old[eo - 1], *(*news)[en - 1].data) &&
            (old[eo - 1]->has_key || unkeyed_aligned)) {
         --eo;
         --en;
@@ -960,7 +1001,7 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
         }
         std::size_t uj = 0;
         for (std::size_t k = s; k < en; ++k) {
-            const NodeData& nd = *(*news)[k].d;
+            const NodeData& nd = *(*news)[k].data;
             if (nd.has_key) {
                 auto it = by_key.find(nd.key);
                 if (it == by_key.end()) continue;
@@ -987,7 +1028,7 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     }
     std::vector<char> stay = longest_increasing(src);
 
-    std::vector<std::unique_ptr<MNode>> next(nn);
+    std::vector<std::unique_ptr<Mounted>> next(nn);
     auto anchor_at = [&](std::size_t k) {
         while (scanned > k + 1) {
             --scanned;
@@ -997,7 +1038,7 @@ void Session::patch_children(MNode& m, const std::vector<Node>& news_in, std::ui
     };
     for (std::size_t k = nn; k-- > 0;) {
         const Node& n = (*news)[k];
-        std::unique_ptr<MNode> node;
+        std::unique_ptr<Mounted> node;
         if (k >= en || k < s) {
             node = std::move(old[k >= en ? eo + (k - en) : k]);
             if (!skip(*node, n)) patch(*node, n, parent_dom, anchor_at(k));

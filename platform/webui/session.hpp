@@ -8,6 +8,7 @@
 // down) -> diff -> one edit batch -> the effects that became dirty, in creation order -> tasks
 // resume (they run from the executor's queue).
 
+#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
@@ -35,7 +36,7 @@ class Page;
 
 namespace detail {
 struct Instance;
-struct MNode;
+struct Mounted;
 struct ChannelHub;
 }  // namespace detail
 
@@ -88,9 +89,12 @@ private:
     std::uint64_t id_ = 0;
 };
 
-// The page's script side of a session.
+// The page's script side of a session. A handle: copies speak to the same page, and a task may
+// keep one (`use_task(cx, [](Page page) -> Task<void> {...})`, or `[page = cx.page()]`). Once the
+// session is gone its calls do nothing, and its channels fail with "the page went away".
 class Page {
 public:
+    Page() = default;
     // Runs CODE (a function body) once in the page, without waiting for a result.
     void run(std::string code);
     // Opens a channel: CODE is a function body run with a parameter `send`; it may return a
@@ -224,10 +228,14 @@ void use_effect(Scope& cx, F fn) {
 }
 
 // A task started with the instance (after its first render) and destroyed at its suspension
-// point when the instance is removed. A failure is logged.
+// point when the instance is removed. A failure is logged. `make` takes nothing, or the Page:
+//   use_task(cx, [](Page page) -> Task<void> { auto ch = page.open(code); ... });
 template <class F>
 void use_task(Scope& cx, F make) {
-    cx.add_task(std::function<runtime::Task<void>()>(std::move(make)));
+    if constexpr (std::is_invocable_v<F&, Page>)
+        cx.add_task([make = std::move(make), page = cx.page()]() mutable { return make(page); });
+    else
+        cx.add_task(std::function<runtime::Task<void>()>(std::move(make)));
 }
 
 // Tasks a component starts later, from a handler, and owns: they are destroyed at their
@@ -241,11 +249,17 @@ public:
     struct List;
     Tasks() = default;
     explicit Tasks(std::weak_ptr<List> l) : list_(std::move(l)) {}
-    // Starts make() on the session's executor; the closure lives as long as its task.
+    // Starts make() (or make(page)) on the session's executor; the closure lives as long as its
+    // task.
     template <class F>
     void spawn(F make) const {
-        spawn_fn(std::function<runtime::Task<void>()>(std::move(make)));
+        if constexpr (std::is_invocable_v<F&, Page>)
+            spawn_fn([make = std::move(make), page = page()]() mutable { return make(page); });
+        else
+            spawn_fn(std::function<runtime::Task<void>()>(std::move(make)));
     }
+    // The page of the session these tasks run in (one that does nothing once it is gone).
+    Page page() const;
     // Tasks started here that have not finished.
     std::size_t running() const;
 
@@ -296,6 +310,20 @@ public:
     std::size_t batches() const { return batches_; }
     std::size_t last_batch_edits() const { return last_batch_edits_; }
 
+    // What the session's work took since it started, for benchmarks; subtract two readings for
+    // the cost of what happened between them.
+    struct Timings {
+        std::chrono::nanoseconds render{};  // inside component render functions
+        std::chrono::nanoseconds diff{};    // mounting and patching the tree, writing its edits
+        std::chrono::nanoseconds batch{};   // composing batches and handing them to the host
+        std::size_t renders = 0;
+        std::size_t batches = 0;
+        std::size_t edits = 0;
+        std::size_t bytes = 0;              // of the batch messages
+        Timings operator-(const Timings& earlier) const;
+    };
+    const Timings& timings() const { return timings_; }
+
     struct Effect;  // internal: an effect's state
 
 private:
@@ -311,18 +339,18 @@ private:
     void send_batch(bool even_empty);
 
     // tree work
-    std::unique_ptr<detail::MNode> mount(const Node& n, detail::Instance* owner, detail::MNode* parent);
-    void patch(detail::MNode& m, const Node& n, std::uint64_t parent_dom, std::uint64_t anchor);
-    void patch_children(detail::MNode& m, const std::vector<Node>& news, std::uint64_t parent_dom,
+    std::unique_ptr<detail::Mounted> mount(const Node& n, detail::Instance* owner, detail::Mounted* parent);
+    void patch(detail::Mounted& m, const Node& n, std::uint64_t parent_dom, std::uint64_t anchor);
+    void patch_children(detail::Mounted& m, const std::vector<Node>& news, std::uint64_t parent_dom,
                         std::uint64_t anchor);
-    void render_component(detail::MNode& m, std::uint64_t parent_dom, std::uint64_t anchor, bool first);
-    Node call_render(detail::MNode& m);
-    void unmount(detail::MNode& m);
-    void insert_dom(detail::MNode& m, std::uint64_t parent_dom, std::uint64_t anchor);
-    void remove_dom(detail::MNode& m);
-    std::uint64_t parent_dom_of(const detail::MNode& m) const;
-    std::uint64_t dom_after(const detail::MNode& m) const;
-    void patch_element(detail::MNode& m, const detail::NodeData& d);
+    void render_component(detail::Mounted& m, std::uint64_t parent_dom, std::uint64_t anchor, bool first);
+    Node call_render(detail::Mounted& m);
+    void unmount(detail::Mounted& m);
+    void insert_dom(detail::Mounted& m, std::uint64_t parent_dom, std::uint64_t anchor);
+    void remove_dom(detail::Mounted& m);
+    std::uint64_t parent_dom_of(const detail::Mounted& m) const;
+    std::uint64_t dom_after(const detail::Mounted& m) const;
+    void patch_element(detail::Mounted& m, const detail::NodeData& d);
 
     // edits
     void edit_el(std::uint64_t id, const std::string& tag, const std::string& ns);
@@ -343,8 +371,8 @@ private:
     Page page_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> root_contexts_;
 
-    std::unique_ptr<detail::MNode> root_;  // the mount container, node id 0
-    std::vector<detail::MNode*> elements_;  // by node id, elements only
+    std::unique_ptr<detail::Mounted> root_;  // the mount container, node id 0
+    std::vector<detail::Mounted*> elements_;  // by node id, elements only
     std::uint64_t next_id_ = 1;
     std::uint64_t last_seq_ = 0;
     bool mounted_ = false;
@@ -359,6 +387,7 @@ private:
     std::string edits_;
     std::size_t edit_count_ = 0;
     std::size_t renders_ = 0, batches_ = 0, last_batch_edits_ = 0;
+    Timings timings_;
 };
 
 }  // namespace platform::webui

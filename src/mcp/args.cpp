@@ -231,7 +231,7 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
 
     if (update && table == TableKind::Contacts) {
         for (const CellPair& p : pairs) {
-            if (p.first != "name") continue;
+            if (p.first != keys::name) continue;
             if (!p.second.empty())
                 if (const Row* other = contact_by_name(cockpit, p.second); other && other->id != line_id)
                     return std::unexpected(fmt::format("{} is already contact {}", p.second, other->id));

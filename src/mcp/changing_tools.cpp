@@ -48,7 +48,7 @@ ToolResult add_line(Cockpit& cockpit, const json& arguments, Day today) {
     if (*table == TableKind::Contacts) {
         std::string name;
         for (const auto& [k, v] : *pairs)
-            if (k == "name") {
+            if (k == keys::name) {
                 name = v;
                 break;
             }
@@ -91,8 +91,8 @@ ToolResult set_follow_up(Cockpit& cockpit, const json& arguments, Day today) {
     auto table = parse_table_arg(arguments);
     if (!table) return std::unexpected(table.error());
     std::string_view date_key, what_key;
-    if (*table == TableKind::Actions) date_key = "follow_up_on", what_key = "follow_up";
-    else if (*table == TableKind::Contacts) date_key = "follow_up", what_key = "next";
+    if (*table == TableKind::Actions) date_key = keys::follow_up_on, what_key = keys::follow_up;
+    else if (*table == TableKind::Contacts) date_key = keys::follow_up, what_key = keys::next;
     else return std::unexpected(fmt::format("{} has no follow-up date; contacts and actions do", table_key(*table)));
     auto id = find_line(cockpit, *table, arguments);
     if (!id) return std::unexpected(id.error());

@@ -40,22 +40,22 @@ ToolResult overview(const Cockpit& cockpit, Day today) {
     out["today"] = platform::text::format_day(today);
     out["week"] = week;
 
-    const ColumnDef* status = find_column(TableKind::Goals, "status");
+    const ColumnDef* status = find_column(TableKind::Goals, keys::status);
     json priorities = json::object();
     for (const ChoiceDef& c : status->choices) {
         std::size_t n = 0;
         for (const Row& g : cockpit.goals)
-            if (cell(g, "week") == week && cell(g, "status") == c.text) ++n;
+            if (cell(g, keys::week) == week && cell(g, keys::status) == c.text) ++n;
         priorities[std::string(c.text)] = n;
     }
     out["this_weeks_priorities"] = std::move(priorities);
 
-    const ColumnDef* stage = find_column(TableKind::Contacts, "stage");
+    const ColumnDef* stage = find_column(TableKind::Contacts, keys::stage);
     json pipeline = json::object();
     for (const ChoiceDef& c : stage->choices) {
         std::size_t n = 0;
         for (const Row& r : cockpit.contacts)
-            if (cell(r, "stage") == c.text) ++n;
+            if (cell(r, keys::stage) == c.text) ++n;
         pipeline[std::string(c.text)] = n;
     }
     out["pipeline"] = std::move(pipeline);
@@ -119,7 +119,7 @@ ToolResult list_lines(const Cockpit& cockpit, const json& arguments) {
     json lines = json::array();
     for (const Row& line : cockpit.table(*table)) {
         if (filter && cell(line, filter_key) != *filter) continue;
-        if (contact && cell(line, "contact") != *contact) continue;
+        if (contact && cell(line, keys::contact) != *contact) continue;
         if (text) {
             bool hit = false;
             for (const ColumnDef& c : cols) {

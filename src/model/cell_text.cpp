@@ -10,7 +10,7 @@ std::string cell_display_text(const Cockpit& cockpit, const ColumnDef& column, c
     switch (column.kind) {
         case ColumnKind::Contact: {
             const Row* contact = contact_by_id_text(cockpit, text);
-            return contact ? std::string(cell(*contact, "name")) : std::string();
+            return contact ? std::string(cell(*contact, keys::name)) : std::string();
         }
         case ColumnKind::Media:
             return media_cell_text(text);

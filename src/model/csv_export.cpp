@@ -18,7 +18,7 @@ class LinkTexts {
 public:
     explicit LinkTexts(const Cockpit& c) {
         names_.reserve(c.contacts.size());
-        for (const auto& r : c.contacts) names_.try_emplace(r.id, cell(r, "name"));
+        for (const auto& r : c.contacts) names_.try_emplace(r.id, cell(r, keys::name));
     }
     std::string contact(std::string_view text) const {
         const auto id = parse_id_text(text);

@@ -57,7 +57,7 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view join_separator(std::string_view key) { return key == "name" ? " " : " \xC2\xB7 "; }
+std::string_view join_separator(std::string_view key) { return key == keys::name ? " " : " \xC2\xB7 "; }
 
 // The contacts by name form, first in list order winning, as `contact_by_name` finds them; kept
 // current as the import adds contacts, so a name is normalised once per import.
@@ -68,7 +68,7 @@ public:
         for (const auto& r : c.contacts) add(r);
     }
     void add(const Row& r) {
-        auto it = r.cells.find(std::string_view("name"));
+        auto it = r.cells.find(keys::name);
         if (it == r.cells.end()) return;
         std::string k = name_key(it->second);
         if (!k.empty()) by_name_.try_emplace(std::move(k), r.id);
@@ -127,7 +127,7 @@ public:
         }
         for (auto k : keys_) columns_.push_back(find_column(t, k));
         for (const auto& m : matches_)
-            if (m.key == "contact") {
+            if (m.key == keys::contact) {
                 contact_field_ = m.field;
                 break;
             }
@@ -144,7 +144,7 @@ public:
         if (table_ == TableKind::Contacts) {
             std::string_view name;
             for (const auto& e : entries_)
-                if (e.key == "name") name = e.value;
+                if (e.key == keys::name) name = e.value;
             if (contacts_->find(name)) {
                 ++counts.skipped_existing_contacts;
                 return;
@@ -158,8 +158,8 @@ public:
             if (!named.empty() && !contacts_->find(named)) {
                 Entry* target = nullptr;
                 for (auto& e : entries_)
-                    if (e.key == "target") target = &e;
-                if (!target) entries_.push_back({"target", std::string(named)});
+                    if (e.key == keys::target) target = &e;
+                if (!target) entries_.push_back({keys::target, std::string(named)});
                 else if (target->value.empty()) target->value = std::string(named);
             }
         }

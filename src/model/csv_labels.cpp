@@ -63,17 +63,17 @@ constexpr std::string_view source_words[] = {"channel", "found on", "origin"};
 constexpr std::string_view follow_up_words[] = {"follow up", "follow-up date", "next contact"};
 
 constexpr Synonyms synonym_table[] = {
-    {TableKind::Goals, true, "comment", comment_words},
-    {TableKind::Actions, false, "action", action_words},
-    {TableKind::Actions, false, "target", target_words},
-    {TableKind::Contacts, false, "name", name_words},
-    {TableKind::Contacts, false, "link", link_words},
-    {TableKind::Contacts, false, "about", about_words},
-    {TableKind::Contacts, false, "email", email_words},
-    {TableKind::Contacts, false, "stage", stage_words},
-    {TableKind::Contacts, false, "notes", notes_words},
-    {TableKind::Contacts, false, "source", source_words},
-    {TableKind::Contacts, false, "follow_up", follow_up_words},
+    {TableKind::Goals, true, keys::comment, comment_words},
+    {TableKind::Actions, false, keys::action, action_words},
+    {TableKind::Actions, false, keys::target, target_words},
+    {TableKind::Contacts, false, keys::name, name_words},
+    {TableKind::Contacts, false, keys::link, link_words},
+    {TableKind::Contacts, false, keys::about, about_words},
+    {TableKind::Contacts, false, keys::email, email_words},
+    {TableKind::Contacts, false, keys::stage, stage_words},
+    {TableKind::Contacts, false, keys::notes, notes_words},
+    {TableKind::Contacts, false, keys::source, source_words},
+    {TableKind::Contacts, false, keys::follow_up, follow_up_words},
 };
 
 std::span<const std::string_view> synonyms_of(TableKind table, std::string_view key) {

@@ -12,8 +12,8 @@ struct Place {
     TableKind table;
     std::string_view day_key, what_key;
 };
-constexpr Place PLACES[] = {{TableKind::Actions, "follow_up_on", "follow_up"},
-                            {TableKind::Contacts, "follow_up", "next"}};
+constexpr Place PLACES[] = {{TableKind::Actions, keys::follow_up_on, keys::follow_up},
+                            {TableKind::Contacts, keys::follow_up, keys::next}};
 
 const Place* place_of(TableKind t) {
     for (const auto& p : PLACES)
@@ -52,8 +52,8 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
 
     const Row* contact = nullptr;
     if (table == TableKind::Actions) {
-        contact = contact_by_id_text(c, cell(row, "contact"));
-        if (contact && cell(*contact, "follow_up") == due) return std::nullopt;
+        contact = contact_by_id_text(c, cell(row, keys::contact));
+        if (contact && cell(*contact, keys::follow_up) == due) return std::nullopt;
     }
     FollowUp f;
     f.table = table;
@@ -62,7 +62,7 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
     f.urgency = urgency;
     f.title = std::string(cell(row, title_key(table)));
     f.what = std::string(cell(row, what_key));
-    if (contact) f.contact = std::string(cell(*contact, "name"));
+    if (contact) f.contact = std::string(cell(*contact, keys::name));
     return f;
 }
 

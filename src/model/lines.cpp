@@ -89,7 +89,7 @@ void delete_row(Cockpit& c, TableKind t, RowId id) {
     if (t != TableKind::Contacts) return;
     std::string text = id_text(id);
     for (auto& a : c.actions) {
-        auto it = a.cells.find(std::string_view("contact"));
+        auto it = a.cells.find(keys::contact);
         if (it != a.cells.end() && it->second == text) a.cells.erase(it);
     }
 }
@@ -109,7 +109,7 @@ const Row* contact_by_name(const Cockpit& c, std::string_view name) {
     std::string wanted = name_form(name);
     if (wanted.empty()) return nullptr;
     for (const auto& r : c.contacts) {
-        auto it = r.cells.find(std::string_view("name"));
+        auto it = r.cells.find(keys::name);
         if (it == r.cells.end()) continue;
         if (name_form(it->second) == wanted) return &r;
     }

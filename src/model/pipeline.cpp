@@ -11,13 +11,13 @@ namespace corvelo::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> TRIGGER_KEYS = {"type", "date", "action", "contact", "follow_up",
-                                                          "follow_up_on"};
+constexpr std::array<std::string_view, 6> TRIGGER_KEYS = {keys::type,    keys::date,      keys::action,
+                                                          keys::contact, keys::follow_up, keys::follow_up_on};
 
 std::optional<int> stage_rank(std::string_view stage) {
-    if (stage.empty() || stage == "Lead") return 0;
-    if (stage == "Contacted") return 1;
-    if (stage == "In conversation") return 2;
+    if (stage.empty() || stage == stage::lead) return 0;
+    if (stage == stage::contacted) return 1;
+    if (stage == stage::in_conversation) return 2;
     return std::nullopt;
 }
 
@@ -27,37 +27,38 @@ struct Target {
 };
 
 std::optional<Target> stage_target(std::string_view type) {
-    if (type == "Message sent") return Target{"Contacted", 1};
-    if (type == "Call" || type == "Interview") return Target{"In conversation", 2};
+    if (type == action_type::message_sent) return Target{stage::contacted, 1};
+    if (type == action_type::call || type == action_type::interview) return Target{stage::in_conversation, 2};
     return std::nullopt;
 }
 
 void contact_rule(Cockpit& c, RowId action_id) {
     const Row* a = find_row(c, TableKind::Actions, action_id);
     if (!a) return;
-    if (platform::text::trim(cell(*a, "action")).empty()) return;
-    auto contact_id = parse_id_text(cell(*a, "contact"));
+    if (platform::text::trim(cell(*a, keys::action)).empty()) return;
+    auto contact_id = parse_id_text(cell(*a, keys::contact));
     if (!contact_id) return;
     const Row* contact = find_row(c, TableKind::Contacts, *contact_id);
     if (!contact) return;
 
-    std::string date(cell(*a, "date"));
-    std::string follow_on(cell(*a, "follow_up_on"));
-    std::string next(platform::text::trim(cell(*a, "follow_up")));
+    std::string date(cell(*a, keys::date));
+    std::string follow_on(cell(*a, keys::follow_up_on));
+    std::string next(platform::text::trim(cell(*a, keys::follow_up)));
 
     std::optional<std::string_view> new_stage;
-    if (auto target = stage_target(cell(*a, "type")))
-        if (auto rank = stage_rank(cell(*contact, "stage")); rank && target->rank > *rank) new_stage = target->stage;
+    if (auto target = stage_target(cell(*a, keys::type)))
+        if (auto rank = stage_rank(cell(*contact, keys::stage)); rank && target->rank > *rank)
+            new_stage = target->stage;
 
     bool latest = false;
     auto history = actions_for_contact(c, contact->id);
-    if (!history.empty()) latest = cell(history.front().get(), "date") <= std::string_view(date);
+    if (!history.empty()) latest = cell(history.front().get(), keys::date) <= std::string_view(date);
 
     RowId cid = contact->id;
-    if (new_stage) set_cell(c, TableKind::Contacts, cid, "stage", std::string(*new_stage));
+    if (new_stage) set_cell(c, TableKind::Contacts, cid, keys::stage, std::string(*new_stage));
     if (latest && !follow_on.empty()) {
-        set_cell(c, TableKind::Contacts, cid, "follow_up", std::move(follow_on));
-        if (!next.empty()) set_cell(c, TableKind::Contacts, cid, "next", std::move(next));
+        set_cell(c, TableKind::Contacts, cid, keys::follow_up, std::move(follow_on));
+        if (!next.empty()) set_cell(c, TableKind::Contacts, cid, keys::next, std::move(next));
     }
 }
 
@@ -75,7 +76,7 @@ std::vector<std::reference_wrapper<const Row>> actions_with_contact(const std::v
                                                                     std::string_view text) {
     std::vector<std::reference_wrapper<const Row>> out;
     for (const auto& a : actions) {
-        auto it = a.cells.find(std::string_view("contact"));
+        auto it = a.cells.find(keys::contact);
         if (it != a.cells.end() && it->second == text) out.emplace_back(a);
     }
     return out;
@@ -84,7 +85,7 @@ std::vector<std::reference_wrapper<const Row>> actions_with_contact(const std::v
 std::vector<std::reference_wrapper<const Row>> actions_for_contact(const Cockpit& c, RowId contact_id) {
     auto out = actions_with_contact(c.actions, id_text(contact_id));
     std::stable_sort(out.begin(), out.end(),
-                     [](const Row& x, const Row& y) { return cell(x, "date") > cell(y, "date"); });
+                     [](const Row& x, const Row& y) { return cell(x, keys::date) > cell(y, keys::date); });
     return out;
 }
 

@@ -38,7 +38,7 @@ void repoint_media_cells(Cockpit& cockpit, const std::vector<MediaItem>& items) 
 
 bool action_points_at(const Cockpit& cockpit, std::string_view id) {
     for (const Row& row : cockpit.actions) {
-        auto cell = row.cells.find("media");
+        auto cell = row.cells.find(keys::media);
         if ((cell == row.cells.end() ? std::string_view() : std::string_view(cell->second)) == id) return true;
     }
     return false;
@@ -74,11 +74,11 @@ void sync_media_posts(Cockpit& cockpit, const std::vector<MediaItem>& items, pla
         cockpit.posts.logged.insert(post->id);
         if (action_points_at(cockpit, post->id)) continue;
         Cells cells;
-        cells.emplace("date", std::string(lib::item_day(*post)));
-        cells.emplace("action", std::string(platform::text::trim(post->title)));
-        cells.emplace("type", "Post");
-        cells.emplace("media", post->id);
-        cells.emplace("target", media_short_label(*post));
+        cells.emplace(keys::date, std::string(lib::item_day(*post)));
+        cells.emplace(keys::action, std::string(platform::text::trim(post->title)));
+        cells.emplace(keys::type, action_type::post);
+        cells.emplace(keys::media, post->id);
+        cells.emplace(keys::target, media_short_label(*post));
         add_row(cockpit, TableKind::Actions, std::move(cells));
     }
 }

@@ -8,79 +8,82 @@ using enum ColumnKind;
 using enum ColumnWidth;
 constexpr Tone N = Tone::Neutral, S = Tone::Soft, G = Tone::Good, W = Tone::Warn, B = Tone::Bad;
 
-constexpr ChoiceDef PRIORITY[] = {{"1", N}, {"2", N}, {"3", N}};
-constexpr ChoiceDef GOAL_STATUS[] = {{"To do", N}, {"In progress", S}, {"Done", G}, {"Blocked", B}};
-constexpr ChoiceDef ACTION_TYPE[] = {{"Message sent", N}, {"Call", N},  {"Interview", N}, {"Test", N},
-                                     {"Post", N},         {"Research", N}, {"Other", N}};
-constexpr ChoiceDef IMPORTANCE[] = {{"Low", N}, {"Medium", S}, {"High", W}};
-constexpr ChoiceDef QUESTION_STATUS[] = {{"To clarify", N}, {"Being tested", S}, {"Clarified", G}};
-constexpr ChoiceDef STAGE[] = {{"Lead", N},          {"Contacted", S}, {"In conversation", S},
-                               {"Proposal sent", W}, {"Client", G},    {"Not now", B}};
+constexpr ChoiceDef PRIORITY[] = {{priority::first, N}, {priority::second, N}, {priority::third, N}};
+constexpr ChoiceDef GOAL_STATUS[] = {
+    {goal_status::to_do, N}, {goal_status::in_progress, S}, {goal_status::done, G}, {goal_status::blocked, B}};
+constexpr ChoiceDef ACTION_TYPE[] = {
+    {action_type::message_sent, N}, {action_type::call, N},     {action_type::interview, N}, {action_type::test, N},
+    {action_type::post, N},         {action_type::research, N}, {action_type::other, N}};
+constexpr ChoiceDef IMPORTANCE[] = {{importance::low, N}, {importance::medium, S}, {importance::high, W}};
+constexpr ChoiceDef QUESTION_STATUS[] = {
+    {question_status::to_clarify, N}, {question_status::being_tested, S}, {question_status::clarified, G}};
+constexpr ChoiceDef STAGE[] = {{stage::lead, N},          {stage::contacted, S}, {stage::in_conversation, S},
+                               {stage::proposal_sent, W}, {stage::client, G},    {stage::not_now, B}};
 
 constexpr std::span<const ChoiceDef> NONE{};
 
 constexpr ColumnDef GOALS[] = {
-    {Week, NONE, "week", "Week", true, Narrow},
-    {Choice, PRIORITY, "priority", "Priority", true, Narrow},
-    {Text, NONE, "goal", "Goal", true, Wide},
-    {LongText, NONE, "action", "Main action", false, Wide},
-    {Media, NONE, "media", "Video or post", false, Wide},
-    {Choice, GOAL_STATUS, "status", "Status", true, Medium},
-    {LongText, NONE, "next", "Next step", false, Wide},
-    {LongText, NONE, "comment", "Comment", false, Wide},
+    {Week, NONE, keys::week, "Week", true, Narrow},
+    {Choice, PRIORITY, keys::priority, "Priority", true, Narrow},
+    {Text, NONE, keys::goal, "Goal", true, Wide},
+    {LongText, NONE, keys::action, "Main action", false, Wide},
+    {Media, NONE, keys::media, "Video or post", false, Wide},
+    {Choice, GOAL_STATUS, keys::status, "Status", true, Medium},
+    {LongText, NONE, keys::next, "Next step", false, Wide},
+    {LongText, NONE, keys::comment, "Comment", false, Wide},
 };
 
 constexpr ColumnDef ACTIONS[] = {
-    {Date, NONE, "date", "Date", true, Narrow},
-    {Text, NONE, "action", "Action taken", true, Wide},
-    {Choice, ACTION_TYPE, "type", "Type of action", true, Medium},
-    {Contact, NONE, "contact", "Contact", true, Medium},
-    {Media, NONE, "media", "Video or post", false, Wide},
-    {Text, NONE, "target", "Person / target", false, Wide},
-    {LongText, NONE, "result", "Result", false, Wide},
-    {LongText, NONE, "learned", "What I learned", false, Wide},
-    {LongText, NONE, "follow_up", "Follow-up", false, Wide},
-    {FollowUpDate, NONE, "follow_up_on", "Follow up on", false, Narrow},
+    {Date, NONE, keys::date, "Date", true, Narrow},
+    {Text, NONE, keys::action, "Action taken", true, Wide},
+    {Choice, ACTION_TYPE, keys::type, "Type of action", true, Medium},
+    {Contact, NONE, keys::contact, "Contact", true, Medium},
+    {Media, NONE, keys::media, "Video or post", false, Wide},
+    {Text, NONE, keys::target, "Person / target", false, Wide},
+    {LongText, NONE, keys::result, "Result", false, Wide},
+    {LongText, NONE, keys::learned, "What I learned", false, Wide},
+    {LongText, NONE, keys::follow_up, "Follow-up", false, Wide},
+    {FollowUpDate, NONE, keys::follow_up_on, "Follow up on", false, Narrow},
 };
 
 constexpr ColumnDef SIGNALS[] = {
-    {Date, NONE, "date", "Date", true, Narrow},
-    {LongText, NONE, "signal", "Signal observed", true, Wide},
-    {Text, NONE, "source", "Source", false, Medium},
-    {LongText, NONE, "meaning", "What it might mean", false, Wide},
-    {Choice, IMPORTANCE, "importance", "Importance", true, Medium},
-    {LongText, NONE, "action", "Possible action", false, Wide},
+    {Date, NONE, keys::date, "Date", true, Narrow},
+    {LongText, NONE, keys::signal, "Signal observed", true, Wide},
+    {Text, NONE, keys::source, "Source", false, Medium},
+    {LongText, NONE, keys::meaning, "What it might mean", false, Wide},
+    {Choice, IMPORTANCE, keys::importance, "Importance", true, Medium},
+    {LongText, NONE, keys::action, "Possible action", false, Wide},
 };
 
 constexpr ColumnDef QUESTIONS[] = {
-    {LongText, NONE, "question", "Question", true, Wide},
-    {LongText, NONE, "why", "Why it matters", false, Wide},
-    {LongText, NONE, "hypothesis", "Current hypothesis", false, Wide},
-    {LongText, NONE, "check", "How I'll check", false, Wide},
-    {Choice, QUESTION_STATUS, "status", "Status", true, Medium},
-    {LongText, NONE, "answer", "Answer / what I learned", false, Wide},
+    {LongText, NONE, keys::question, "Question", true, Wide},
+    {LongText, NONE, keys::why, "Why it matters", false, Wide},
+    {LongText, NONE, keys::hypothesis, "Current hypothesis", false, Wide},
+    {LongText, NONE, keys::check, "How I'll check", false, Wide},
+    {Choice, QUESTION_STATUS, keys::status, "Status", true, Medium},
+    {LongText, NONE, keys::answer, "Answer / what I learned", false, Wide},
 };
 
 constexpr ColumnDef CONTACTS[] = {
-    {Text, NONE, "name", "Name", true, Wide},
-    {LongText, NONE, "next", "Next step", true, Wide},
-    {FollowUpDate, NONE, "follow_up", "Next follow-up", true, Narrow},
-    {Choice, STAGE, "stage", "Stage", true, Medium},
-    {Text, NONE, "about", "Who they are", false, Wide},
-    {Text, NONE, "source", "Where I found them", false, Medium},
-    {Text, NONE, "link", "Profile or website", false, Wide},
-    {Text, NONE, "email", "Email", false, Medium},
-    {LongText, NONE, "notes", "Notes", false, Wide},
+    {Text, NONE, keys::name, "Name", true, Wide},
+    {LongText, NONE, keys::next, "Next step", true, Wide},
+    {FollowUpDate, NONE, keys::follow_up, "Next follow-up", true, Narrow},
+    {Choice, STAGE, keys::stage, "Stage", true, Medium},
+    {Text, NONE, keys::about, "Who they are", false, Wide},
+    {Text, NONE, keys::source, "Where I found them", false, Medium},
+    {Text, NONE, keys::link, "Profile or website", false, Wide},
+    {Text, NONE, keys::email, "Email", false, Medium},
+    {LongText, NONE, keys::notes, "Notes", false, Wide},
 };
 
 constexpr TableDef TABLES[] = {
-    {TableKind::Goals, "goals", "Weekly goals", "What did I mean to do?", "status", "goal", GOALS},
-    {TableKind::Actions, "actions", "Field progress", "What did I actually do?", "type", "action", ACTIONS},
-    {TableKind::Signals, "signals", "Weak signals", "What did I notice?", "importance", "signal", SIGNALS},
-    {TableKind::Questions, "questions", "Open questions", "What do I need to clear up now?", "status", "question",
-     QUESTIONS},
-    {TableKind::Contacts, "contacts", "Contacts", "Who am I talking to, and where do they stand?", "stage", "name",
-     CONTACTS},
+    {TableKind::Goals, "goals", "Weekly goals", "What did I mean to do?", keys::status, keys::goal, GOALS},
+    {TableKind::Actions, "actions", "Field progress", "What did I actually do?", keys::type, keys::action, ACTIONS},
+    {TableKind::Signals, "signals", "Weak signals", "What did I notice?", keys::importance, keys::signal, SIGNALS},
+    {TableKind::Questions, "questions", "Open questions", "What do I need to clear up now?", keys::status,
+     keys::question, QUESTIONS},
+    {TableKind::Contacts, "contacts", "Contacts", "Who am I talking to, and where do they stand?", keys::stage,
+     keys::name, CONTACTS},
 };
 
 }  // namespace

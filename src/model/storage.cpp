@@ -22,7 +22,7 @@
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "src/model/file_format.hpp"
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 
 namespace corvelo::model {
 
@@ -153,13 +153,13 @@ Cockpit load_cockpit() {
     auto bytes = platform::os::read_file(folder / FILE_NAME);
     if (!bytes) {
         protect_file = !is_absent(bytes.error());
-        doc = seed::seed_cockpit(today);
+        doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
         protect_file = false;
         doc = std::move(*read);
     } else {
         protect_file = !move_aside(folder);
-        doc = seed::seed_cockpit(today);
+        doc = sample_week(today);
     }
     remember_saved_bytes(doc);
     return doc;

@@ -1,8 +1,21 @@
 #pragma once
 // The host application's identity, registered once at start and then only read.
+#include <optional>
 #include <string>
 
-#include "appdeck/src/http/http.hpp"
+#include "platform/runtime/task.hpp"
+
+namespace appdeck::http {
+
+struct HttpRequest;
+struct HttpResponse;
+
+// The host's HTTP transport: a plain function that takes the request (appdeck/src/http/http.hpp)
+// and returns at once an operation that carries it out when awaited; none when no answer arrived.
+// Declared here so that the identity record needs nothing from the HTTP layer above it.
+using FetchHook = platform::runtime::Task<std::optional<HttpResponse>> (*)(HttpRequest);
+
+}  // namespace appdeck::http
 
 namespace appdeck::app {
 

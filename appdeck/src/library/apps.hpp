@@ -4,10 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "appdeck/src/app/maker.hpp"
+
 namespace appdeck::library {
 
 // The maker's apps page; an application's id appended names its page.
-inline constexpr std::string_view APPS_PAGE = "https://velmora.app/en/apps/";
+inline constexpr std::string_view APPS_PATH = "/en/apps/";
+inline constexpr std::string_view APPS_PAGE = app::join<app::MAKER_SITE, APPS_PATH>::value;
 
 // "Sheenly", "Reelwise", "Quillora" for their exact ids; any other text comes back unchanged.
 std::string app_display_name(std::string_view app_id);

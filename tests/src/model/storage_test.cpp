@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "src/model/file_format.hpp"
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 #include "tests/src/model/fixture.hpp"
 #include "tests/support/temp_env.hpp"
 

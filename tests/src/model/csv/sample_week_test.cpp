@@ -3,7 +3,7 @@
 #include "src/model/csv_export.hpp"
 #include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
-#include "src/seed/seed.hpp"
+#include "src/model/sample_week.hpp"
 
 namespace {
 
@@ -12,7 +12,7 @@ using namespace corvelo::model;
 const Day monday{std::chrono::year{2025}, std::chrono::month{3}, std::chrono::day{10}};
 
 TEST(CsvSampleWeek, QuestionsExportBytes) {
-    EXPECT_EQ(export_table_csv(corvelo::seed::seed_cockpit(monday), TableKind::Questions),
+    EXPECT_EQ(export_table_csv(sample_week(monday), TableKind::Questions),
               "\xEF\xBB\xBF"
               "Question,Why it matters,Current hypothesis,How I'll check,Status,Answer / what I learned\n"
               "Do freelancers really want to pay to prospect better?,\"Without willingness to pay, there is no "
@@ -31,7 +31,7 @@ TEST(CsvSampleWeek, QuestionsExportBytes) {
 // that the actions find their contacts by name), comes back with the same cells; a cell the
 // export leaves empty comes back absent, which reads the same.
 TEST(CsvSampleWeek, RoundTripEveryTable) {
-    const Cockpit week = corvelo::seed::seed_cockpit(monday);
+    const Cockpit week = sample_week(monday);
     Cockpit fresh;
     const Day later{std::chrono::year{2026}, std::chrono::month{1}, std::chrono::day{5}};
     for (TableKind t : {TableKind::Contacts, TableKind::Goals, TableKind::Actions, TableKind::Signals,

@@ -1,0 +1,123 @@
+#include "src/components/followups/followups.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/unicode.hpp"
+#include "src/components/ui/ui.hpp"
+#include "src/model/lines.hpp"
+#include "src/model/pipeline.hpp"
+#include "src/model/schema.hpp"
+
+namespace corvelo::components::followups {
+
+using namespace platform::webui;
+using model::FollowUpBucket;
+using model::TableKind;
+using model::Tone;
+
+namespace {
+
+struct Group {
+    FollowUpBucket urgency;
+    std::string_view label;
+    Tone tone;
+};
+// Nothing due after Sunday is collected, so Later never has a group here.
+constexpr Group GROUPS[] = {{FollowUpBucket::Overdue, "Overdue", Tone::Bad},
+                            {FollowUpBucket::Today, "Today", Tone::Warn},
+                            {FollowUpBucket::LaterThisWeek, "Later this week", Tone::Warn}};
+
+Tone urgency_tone(FollowUpBucket b) {
+    switch (b) {
+        case FollowUpBucket::Overdue: return Tone::Bad;
+        case FollowUpBucket::Today:
+        case FollowUpBucket::LaterThisWeek: return Tone::Warn;
+        case FollowUpBucket::Later: return Tone::Neutral;
+    }
+    return Tone::Neutral;
+}
+
+// The kind label and the column that holds the day, for the two tables with follow-ups.
+struct Kind {
+    std::string_view label;
+    std::string_view day_key;
+};
+std::optional<Kind> kind_of(TableKind t) {
+    if (t == TableKind::Actions) return Kind{"Action", model::keys::follow_up_on};
+    if (t == TableKind::Contacts) return Kind{"Contact", model::keys::follow_up};
+    return std::nullopt;
+}
+
+bool blank(std::string_view s) { return platform::text::trim(s).empty(); }
+
+Node group(const Group& g, const std::vector<model::FollowUp>& entries) {
+    std::vector<Node> items;
+    for (const auto& e : entries)
+        if (e.urgency == g.urgency) items.push_back(keyed(e.id, component(Item, e)));
+    if (items.empty()) return empty();
+    const auto n = items.size();
+    return keyed(std::string(g.label),
+                 div({cls("followup-group")},
+                     div({cls(fmt::format("followup-head followup-{}", model::tone_word(g.tone)))},
+                         text(std::string(g.label)),
+                         span({cls("chip-count")}, text(std::to_string(n)))),
+                     std::move(items)));
+}
+
+}  // namespace
+
+Node Item(Scope& cx, const model::FollowUp& e) {
+    Ui ui = use_context<Ui>(cx);
+    auto cockpit = use_context<Signal<model::Cockpit>>(cx);
+    const auto today = ui.today.read();
+    const auto kind = kind_of(e.table);
+    if (!kind) return empty();
+    const TableKind table = e.table;
+    const model::RowId id = e.id;
+
+    return div({cls("followup")},
+        span({cls(fmt::format("pill pill-{} cell-date", model::tone_word(urgency_tone(e.urgency))))},
+             text(model::display_day(e.due))),
+        button({cls("followup-main"), title(fmt::format("Open it in {}", model::table_title(table))),
+                on_click([ui, table, id] { ui.open_line(table_page(table), id); })},
+               span({cls("followup-title")},
+                    span({cls("followup-kind")}, text(std::string(kind->label))),
+                    text(blank(e.title) ? std::string("To fill in") : e.title),
+                    e.contact.empty() ? empty() : span({cls("followup-with")}, text(" with " + e.contact))),
+               blank(e.what) ? empty() : span({cls("followup-what")}, text(e.what))),
+        button({cls("btn btn-small"), title("Ask again a week from now"),
+                on_click([cockpit, table, id, today] {
+                    cockpit.update([&](model::Cockpit& c) { model::postpone_follow_up(c, table, id, 7, today); });
+                })},
+               text("In a week")),
+        button({cls("btn btn-small"), title("Followed up: clear the date"),
+                on_click([cockpit, table, id, key = std::string(kind->day_key)] {
+                    cockpit.update([&](model::Cockpit& c) { model::set_cell(c, table, id, key, std::string()); });
+                })},
+               text("Done")));
+}
+
+Node FollowUps(Scope& cx) {
+    Ui ui = use_context<Ui>(cx);
+    const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
+    const auto entries = model::due_follow_ups(cockpit, ui.today.read());
+
+    auto body = entries.empty()
+        ? div({cls("placeholder")},
+              div({cls("placeholder-title")}, text("Nothing to follow up this week")),
+              div({cls("placeholder-sub")}, text("A contact's “Next follow-up”, or an action's “Follow up on”, "
+                                                 "shows here once its day comes round.")))
+        : div({cls("grid-scroll followups")}, each(GROUPS, [&](const Group& g) { return group(g, entries); }));
+    return div({cls("main-col")},
+        div({cls("col-head")},
+            div({cls("col-head-main")},
+                div({cls("col-title")}, text("Follow-ups")),
+                div({cls("col-sub")}, text("Who do I get back to before Sunday?")))),
+        std::move(body));
+}
+
+}  // namespace corvelo::components::followups

@@ -1,0 +1,175 @@
+#include "src/components/detail/contact_field.hpp"
+
+#include "fixture.hpp"
+
+namespace detail_test {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+const std::string kSelect = ".detail-body > .field:nth-child(4) select";
+const std::string kOpen = ".detail-body > .field:nth-child(4) .field-row button";
+
+Cockpit with_contacts(std::vector<Row> contacts, std::string cell) {
+    Cockpit c;
+    c.contacts = std::move(contacts);
+    c.actions = {line(100, {{"contact", std::move(cell)}})};
+    return c;
+}
+
+std::vector<std::string> option_texts(TestHost& host) {
+    std::vector<std::string> out;
+    for (DomNode* o : host.find_all(kSelect + " option")) out.push_back(o->text());
+    return out;
+}
+
+TEST_F(Panel, ContactsAreListedByNameIgnoringCaseAfterNoOne) {
+    struct Case {
+        const char* why;
+        std::vector<Cells> contacts;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        {"equal names keep table order", {{{"name", "bob"}}, {{"name", "Alice"}}, {{"name", "alice"}}}, {"Alice", "alice", "bob"}},
+        {"bytes after lower-casing", {{{"name", "Zoë"}}, {{"name", "Émile"}}}, {"Zoë", "Émile"}},
+        {"a beginning comes first", {{{"name", "Annabel"}}, {{"name", "ANN"}}}, {"ANN", "Annabel"}},
+        {"final sigma", {{{"name", "οδοσ"}}, {{"name", "ΟΔΟΣ"}}}, {"ΟΔΟΣ", "οδοσ"}},
+        {"nameless first",
+         {{{"name", "Ann"}}, {}, {{"name", ""}}, {{"name", " \u3000 "}}},
+         {"Contact without a name", "Contact without a name", "Contact without a name", "Ann"}},
+        {"trimmed", {{{"name", "  Ann  "}}}, {"Ann"}},
+        {"no contacts", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> contacts;
+        for (std::size_t i = 0; i < c.contacts.size(); ++i) contacts.push_back(line(i + 1, c.contacts[i]));
+        auto& host = start(with_contacts(std::move(contacts), ""));
+        open(TableKind::Actions, 100);
+        std::vector<std::string> expected = {"No one in particular"};
+        expected.insert(expected.end(), c.listed.begin(), c.listed.end());
+        EXPECT_THAT(option_texts(host), ElementsAreArray(expected)) << c.why;
+        EXPECT_TRUE(host.get(kSelect + " option").flag("selected")) << c.why;
+        EXPECT_EQ(host.count(kOpen), 0u) << c.why;
+    }
+}
+
+TEST_F(Panel, OptionsCarryTheContactIdsAsValues) {
+    auto& host = start(with_contacts({line(9, {{"name", "Bob"}}), line(12, {{"name", "Ann"}})}, ""));
+    open(TableKind::Actions, 100);
+    std::vector<std::string> values;
+    for (DomNode* o : host.find_all(kSelect + " option")) values.push_back(o->value());
+    EXPECT_THAT(values, ElementsAre("", "12", "9"));
+    EXPECT_EQ(host.get(".detail-body > .field:nth-child(4)").children[0]->text(), "Contact");
+}
+
+TEST_F(Panel, ACellNamesAContactOnlyAsAnUnsignedDecimalIdOfAnExistingOne) {
+    struct Case {
+        std::string cell;
+        bool names_seven;
+    };
+    const std::vector<Case> cases = {
+        {"7", true},         {"+7", true},   {"007", true},  {"+007", true}, {"-7", false},
+        {" 7", false},       {"7 ", false},  {"7 7", false}, {"+", false},   {"-", false},
+        {"", false},         {"Ann", false}, {"++7", false}, {"99", false},  {"123456789012345678901", false},
+        {"18446744073709551623", false},     {"７", false},
+    };
+    for (const auto& c : cases) {
+        auto& host = start(with_contacts({line(7, {{"name", "Ann"}}), line(8, {{"name", "Bob"}})}, c.cell));
+        open(TableKind::Actions, 100);
+        EXPECT_EQ(host.value(kSelect), c.names_seven ? "7" : "") << "'" << c.cell << "'";
+        EXPECT_EQ(host.count(kOpen), c.names_seven ? 1u : 0u) << "'" << c.cell << "'";
+        auto selected = host.find_all(kSelect + " option");
+        std::vector<bool> marks;
+        for (DomNode* o : selected) marks.push_back(o->flag("selected"));
+        EXPECT_THAT(marks, c.names_seven ? ElementsAre(false, true, false) : ElementsAre(true, false, false)) << c.cell;
+        EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), c.cell) << "showing changes nothing";
+        EXPECT_EQ(writes(), 0u);
+        EXPECT_EQ(components::detail::linked_contact(doc(), c.cell).has_value(), c.names_seven) << c.cell;
+    }
+}
+
+TEST_F(Panel, PickingAContactStoresItsIdAndMovesItAlong) {
+    Cockpit doc = with_contacts({line(7, {{"name", "Ann"}, {"stage", "Lead"}}), line(8, {{"name", "Bob"}})}, "+7");
+    doc.actions[0].cells = {{"contact", "+7"}, {"action", "Wrote to them"}, {"type", "Message sent"}, {"date", "2026-03-01"}};
+    auto& host = start(std::move(doc));
+    open(TableKind::Actions, 100);
+    host.change(kSelect, "8");
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "8");
+    EXPECT_EQ(cell_of(TableKind::Contacts, 8, "stage"), "Contacted");
+    host.change(kSelect, "7");
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "7");
+    EXPECT_EQ(host.count(kOpen), 1u);
+    host.change(kSelect, "");
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "");
+    EXPECT_EQ(host.count(kOpen), 0u);
+    EXPECT_EQ(writes(), 3u);
+}
+
+TEST_F(Panel, ACellNamingAGoneContactTakesTheOnePicked) {
+    auto& host = start(with_contacts({line(8, {{"name", "Bob"}})}, "7"));
+    open(TableKind::Actions, 100);
+    EXPECT_EQ(host.value(kSelect), "");
+    host.change(kSelect, "8");
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "8");
+}
+
+TEST_F(Panel, OpenGoesToTheContactWithAClearSheet) {
+    auto& host = start(with_contacts({line(7, {{"name", "Ann"}})}, "007"));
+    open(TableKind::Actions, 100);
+    ui_.search.set("call");
+    ui_.filter.set("Call");
+    ui_.sort.set(components::Sort{2, false});
+    ui_.notice.set("Imported.");
+    host.settle();
+    EXPECT_EQ(host.attr(kOpen, "title"), "Open this contact");
+    EXPECT_EQ(host.text(kOpen), "Open ›");
+    host.click(kOpen);
+    EXPECT_EQ(ui_.page.peek(), Page::Contacts);
+    EXPECT_EQ(ui_.selected.peek(), 7u);
+    EXPECT_EQ(ui_.search.peek(), "");
+    EXPECT_EQ(ui_.filter.peek(), std::nullopt);
+    EXPECT_EQ(ui_.sort.peek(), std::nullopt);
+    EXPECT_EQ(ui_.notice.peek(), std::nullopt);
+    EXPECT_EQ(host.text(".col-title"), "Ann");
+}
+
+TEST_F(Panel, TheListFollowsContactsChangedElsewhere) {
+    auto& host = start(with_contacts({line(7, {{"name", "Bob"}}), line(8, {{"name", "Cy"}})}, "8"));
+    open(TableKind::Actions, 100);
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Bob", "Cy"));
+    model::set_cell(*cockpit_.write(), TableKind::Contacts, 8, "name", "Al");
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Al", "Bob"));
+    model::add_row(*cockpit_.write(), TableKind::Contacts, {{"name", "Abe"}});
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Al", "Bob"));
+    model::delete_row(*cockpit_.write(), TableKind::Contacts, 8);
+    host.settle();
+    EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Bob"));
+    EXPECT_EQ(host.count(kOpen), 0u);  // the deleted contact's cell is gone with it
+}
+
+TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
+    // The edits one keystroke sends the page do not grow with the contacts table: the
+    // select's options are left alone while the contacts do not change.
+    std::vector<Row> contacts;
+    for (model::RowId i = 1; i <= 3000; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string((i * 7919) % 3000)}}));
+    auto& host = start(with_contacts(std::move(contacts), "5"));
+    open(TableKind::Actions, 100);
+    const std::size_t options = host.count(kSelect + " option");
+    EXPECT_EQ(options, 3001u);
+    std::string typed;
+    std::size_t most = 0;
+    for (char ch : std::string("quick")) {
+        typed += ch;
+        const std::size_t before = host.edits_applied();
+        host.input(".detail-body > .field:nth-child(2) input", typed);
+        most = std::max(most, host.edits_applied() - before);
+    }
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "quick");
+    EXPECT_LE(most, 2u);  // the title's text, at most one more
+}
+
+}  // namespace
+}  // namespace detail_test
