@@ -2,7 +2,7 @@
 
 # Folders that a build without the window (CORVELO_WINDOW OFF) leaves out, relative to the root.
 set(CORVELO_WINDOW_ONLY_DIRS
-    "^(platform/(gtk|webui)|appdeck/src/ui|src/components|tests/platform/(gtk|webui)|tests/appdeck/ui|tests/src/components|tests/e2e|tests/bench|bench)(/|$)")
+    "^(platform/(gtk|webui)|appdeck/src/ui|src/components|tests/platform/(gtk|webui)|tests/appdeck/ui|tests/appdeck/src/ui|tests/src/components|tests/e2e|tests/bench|bench)(/|$)")
 
 function(corvelo_add_module_dirs)
   set(found "")
