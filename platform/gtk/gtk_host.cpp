@@ -14,6 +14,7 @@ struct GtkHost::Impl {
     std::unique_ptr<webui::Session> session;
     std::unique_ptr<WebWindow> window;
     std::function<bool(std::string_view)> filter;
+    std::function<void()> before_exit;
 };
 
 GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::make_unique<Impl>()) {
@@ -42,9 +43,12 @@ runtime::Executor& GtkHost::executor() { return impl_->executor; }
 
 void GtkHost::set_page_filter(std::function<bool(std::string_view)> filter) { impl_->filter = std::move(filter); }
 
+void GtkHost::before_exit(std::function<void()> fn) { impl_->before_exit = std::move(fn); }
+
 void GtkHost::run() {
     impl_->window->show();
     gtk_main();
+    if (impl_->before_exit) impl_->before_exit();
     // The window is gone: that ends the program. Components and their tasks are not torn
     // down one by one; what they keep is saved as it changes.
     std::fflush(stdout);

@@ -29,6 +29,10 @@ public:
     // session. For measurements and tests that talk to the page directly.
     void set_page_filter(std::function<bool(std::string_view)> filter);
 
+    // Runs once when the window has closed, before the process ends (for work that must
+    // reach the disk). Replaces an earlier one.
+    void before_exit(std::function<void()> fn);
+
     // Shows the window and runs the main loop. Closing the window ends the process with
     // exit code 0.
     [[noreturn]] void run();

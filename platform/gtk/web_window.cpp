@@ -128,6 +128,14 @@ void message_received(WebKitUserContentManager*, WebKitJavascriptResult* result,
     if (impl->on_message) impl->on_message(message);
 }
 
+// A web process that ended (crashed, or killed for its memory) takes only the page with it:
+// the page loads again, says it is ready, and the session sends the whole tree anew.
+void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (impl->closed || view != impl->view) return;
+    webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
+}
+
 void view_close_requested(WebKitWebView*, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (impl->window != nullptr) gtk_widget_destroy(impl->window);
@@ -237,6 +245,7 @@ WebWindow::WebWindow(const WindowSettings& settings, MessageFn on_message) : imp
     g_signal_connect(impl->view, "create", G_CALLBACK(refuse_new_view), impl);
     g_signal_connect(impl->view, "context-menu", G_CALLBACK(no_context_menu), impl);
     g_signal_connect(impl->view, "close", G_CALLBACK(view_close_requested), impl);
+    g_signal_connect(impl->view, "web-process-terminated", G_CALLBACK(web_process_terminated), impl);
 
     impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(impl->window);

@@ -344,9 +344,13 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
 .cell-empty { color: var(--text3); font-style: italic; }
 .grid-compact { min-width: 0; }
 .grid-compact .col-extra { display: none; }
+/* A spacer row stands for lines that are not drawn. Its one cell spans every column, also the
+   hidden ones; as a block it makes no columns of its own. */
+.grid .lines-spacer > td { display: block; }
 
 /* ---- cards ---- */
-.cards { display: none; flex-direction: column; gap: 8px; padding: 12px 14px 18px; }
+.cards { display: none; flex-direction: column; padding: 4px 14px 18px; }
+.card + .card { margin-top: 8px; }
 @container page (max-width: 680px) {
   .grid-scroll:not(.grid-beside) .grid { display: none; }
   .grid-scroll:not(.grid-beside) .cards { display: flex; }

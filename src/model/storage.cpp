@@ -49,6 +49,25 @@ LastSaved& last_saved() {
 // the document in memory was built without it, so no save may replace it.
 std::atomic<bool> protect_file{false};
 
+// Why the file is protected, for the user; written with protect_file.
+struct ProtectReason {
+    std::mutex lock;
+    std::string text;
+};
+ProtectReason& protect_reason() {
+    static ProtectReason r;
+    return r;
+}
+void set_protected(bool on, std::string why = {}) {
+    auto& r = protect_reason();
+    std::lock_guard guard(r.lock);
+    protect_file = on;
+    r.text = on ? std::move(why) : std::string();
+}
+std::string read_failure(const fs::path& p, int err) {
+    return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
+}
+
 Day today_local() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -152,13 +171,15 @@ Cockpit load_cockpit() {
     Cockpit doc;
     auto bytes = platform::os::read_file(folder / FILE_NAME);
     if (!bytes) {
-        protect_file = !is_absent(bytes.error());
+        set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
         doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
-        protect_file = false;
+        set_protected(false);
         doc = std::move(*read);
     } else {
-        protect_file = !move_aside(folder);
+        errno = 0;
+        const bool moved = move_aside(folder);
+        set_protected(!moved, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }
     remember_saved_bytes(doc);
@@ -180,15 +201,28 @@ std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes) {
     return {};
 }
 
-void save_cockpit(const Cockpit& c) {
+void save_cockpit(const Cockpit& c) { (void)save_cockpit_checked(c); }
+
+SaveOutcome save_cockpit_checked(const Cockpit& c) {
     if (protect_file) {
         // The file this document was built without may be gone by now; then nothing is lost.
         struct stat st {};
-        if (::lstat(cockpit_path().c_str(), &st) == 0 || !is_absent(errno)) return;
-        protect_file = false;
+        if (::lstat(cockpit_path().c_str(), &st) == 0 || !is_absent(errno))
+            return {SaveOutcome::Kind::HeldBack, held_back_reason().value_or(std::string())};
+        set_protected(false);
     }
     std::string bytes = cockpit_to_json(c);
-    if (write_cockpit_bytes(bytes)) remember_bytes(std::move(bytes));
+    auto written = write_cockpit_bytes(bytes);
+    if (!written) return {SaveOutcome::Kind::Failed, std::move(written.error())};
+    remember_bytes(std::move(bytes));
+    return {};
+}
+
+std::optional<std::string> held_back_reason() {
+    auto& r = protect_reason();
+    std::lock_guard guard(r.lock);
+    if (!protect_file) return std::nullopt;
+    return r.text;
 }
 
 std::optional<Cockpit> reload_if_changed() {
@@ -203,7 +237,7 @@ std::optional<Cockpit> reload_if_changed() {
         if (!read) return std::nullopt;
         v.bytes = std::move(*bytes);
         // The file is this process's document now, so saving it back loses nothing.
-        protect_file = false;
+        set_protected(false);
         return std::move(*read);
     } catch (...) {
         v.poisoned = true;

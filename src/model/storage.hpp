@@ -37,10 +37,27 @@ Cockpit load_cockpit();
 // Replaces cockpit.json with the printed document. Failures are quiet.
 void save_cockpit(const Cockpit& c);
 
+// What a save did, for a caller that tells the user.
+struct SaveOutcome {
+    enum class Kind { Written, HeldBack, Failed };
+    Kind kind = Kind::Written;
+    // HeldBack: held_back_reason(); Failed: "Couldn't save {path}: {system error}".
+    std::string text;
+    bool operator==(const SaveOutcome&) const = default;
+};
+
+// save_cockpit, saying whether the file was written, held back (a cockpit.json this process
+// could not read is still there) or not written.
+SaveOutcome save_cockpit_checked(const Cockpit& c);
+
+// While saves are held back, why: "Couldn't read {path}: {system error}"; none otherwise.
+std::optional<std::string> held_back_reason();
+
 // Replaces cockpit.json with these bytes (a temporary file of this process's own, synced,
-// then a rename and a sync of the folder), or says why not: "Couldn't save {path}: {system error}". It neither remembers the
-// bytes nor looks at the protection of a file that could not be read: the caller has read the
-// file it replaces (the tool cycle never runs on one it failed to read).
+// then a rename and a sync of the folder), or says why not: "Couldn't save {path}: {system
+// error}". It neither remembers the bytes nor looks at the protection of a file that could not
+// be read: the caller has read the file it replaces (the tool cycle never runs on one it
+// failed to read).
 std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes);
 
 // The document of cockpit.json when its bytes differ from those this process last saved,

@@ -8,6 +8,7 @@
 #include "appdeck/src/ui/escape/escape.hpp"
 #include "platform/text/unicode.hpp"
 #include "src/components/detail/field.hpp"
+#include "src/components/detail/grow.hpp"
 #include "src/components/detail/history.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/model/lines.hpp"
@@ -33,6 +34,10 @@ Node Detail(Scope& cx, const DetailProps& p) {
     auto on_close_detail = [ui] { ui.selected.set(std::nullopt); };
     auto on_escape_close = on_close_detail;
     appdeck::ui::escape::use_escape(cx, on_escape_close);
+    use_once(cx, [&] {
+        cx.page().run(GROW_TEXT_AREAS);
+        return true;
+    });
 
     const model::Row* found = model::find_row(cockpit.read(), p.table, p.id);
     if (!found) return empty();

@@ -4,6 +4,7 @@
 
 #include "appdeck/src/ui/library/library.hpp"
 #include "platform/text/unicode.hpp"
+#include "src/components/detail/detail.hpp"
 #include "src/components/sheet/csv_dialogs.hpp"
 #include "src/components/sheet/lines_window.hpp"
 #include "src/components/sheet/rows.hpp"
@@ -18,8 +19,11 @@ using model::TableKind;
 
 namespace {
 
-// The editor panel of the selected line goes here.
-Node editor_panel(TableKind, model::RowId) { return empty(); }
+// The editor panel of the selected line, without a key: selecting another line of the same
+// table keeps the panel and its question.
+Node editor_panel(TableKind table, model::RowId id) {
+    return component(detail::Detail, detail::DetailProps{id, table});
+}
 
 // Changes whenever the library's items (and so the media titles) change.
 std::uint64_t media_stamp(Scope& cx) {

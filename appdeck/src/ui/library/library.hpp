@@ -1,13 +1,32 @@
 #pragma once
 // The library items the window keeps current: one reactive list of the shared media
-// library's items, provided as context by the window's root.
+// library's items, provided as context by the window's root, and the hook that keeps it.
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "appdeck/src/library/item.hpp"
+#include "platform/runtime/task.hpp"
+#include "platform/webui/session.hpp"
 #include "platform/webui/signal.hpp"
 
 namespace appdeck::ui::library {
 
 using LibraryItems = platform::webui::Signal<std::vector<appdeck::library::Item>>;
+
+// How often the library folder's change stamp is looked at.
+inline constexpr std::chrono::milliseconds LIBRARY_TICK{800};
+
+// The items of the library folder, newest first; empty when there is no folder or it cannot
+// be read.
+std::vector<appdeck::library::Item> load_library_items();
+
+// The hook: the list, made with the library's items at the first render, then the watch
+// task. The list is replaced whole, within about 0.8 s, whenever the folder's stamp moves.
+LibraryItems use_library_items(platform::webui::Scope& cx);
+
+// Takes the stamp once, then every 0.8 s compares it with the last one seen; on any
+// difference it lists the items again and replaces the list (notifying even an equal list).
+platform::runtime::Task<void> library_watch_task(LibraryItems items);
 
 }  // namespace appdeck::ui::library

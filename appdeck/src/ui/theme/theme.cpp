@@ -1,6 +1,10 @@
 #include "appdeck/src/ui/theme/theme.hpp"
 
+#include <fmt/format.h>
+
 namespace appdeck::ui::theme {
+
+namespace webui = platform::webui;
 
 void toggle_theme(const Theme& theme) {
     theme.manual.set(true);
@@ -13,6 +17,36 @@ void pick_dark(const Theme& theme, bool light_as_rendered) {
 
 void pick_light(const Theme& theme, bool light_as_rendered) {
     if (!light_as_rendered) toggle_theme(theme);
+}
+
+std::string light_class_script(bool light) {
+    return fmt::format("document.body.classList.toggle('light', {});", light ? "true" : "false");
+}
+
+std::string color_scheme_script() {
+    // The channel stays open for the page's life; closing it takes the listener away.
+    return "var list = window.matchMedia('(prefers-color-scheme: light)');\n"
+           "send(list.matches);\n"
+           "var changed = function (e) { send(e.matches); };\n"
+           "list.addEventListener('change', changed);\n"
+           "return function () { list.removeEventListener('change', changed); };\n";
+}
+
+platform::runtime::Task<void> watch_color_scheme(webui::Page& page, Theme theme) {
+    webui::Channel channel = page.open(color_scheme_script());
+    for (;;) {
+        auto message = co_await channel.recv();
+        if (!message || !message->is_boolean()) co_return;
+        if (!theme.manual.peek()) theme.light.set(message->get<bool>());
+    }
+}
+
+Theme use_theme(webui::Scope& cx) {
+    const Theme theme{webui::use_signal(cx, false), webui::use_signal(cx, false)};
+    webui::Page* page = &cx.page();
+    webui::use_task(cx, [page, theme] { return watch_color_scheme(*page, theme); });
+    webui::use_effect(cx, [page, theme] { page->run(light_class_script(theme.light.read())); });
+    return theme;
 }
 
 }  // namespace appdeck::ui::theme

@@ -1,0 +1,96 @@
+#include "src/main/app.hpp"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "appdeck/src/library/open.hpp"
+#include "appdeck/src/ui/library/library.hpp"
+#include "appdeck/src/ui/theme/theme.hpp"
+#include "platform/runtime/clock.hpp"
+#include "src/components/ui/ui.hpp"
+#include "src/components/workspace/workspace.hpp"
+#include "src/main/saving.hpp"
+#include "src/model/media_cache.hpp"
+#include "src/model/post_sync.hpp"
+#include "src/model/storage.hpp"
+
+namespace corvelo::main {
+
+using namespace platform::webui;
+using appdeck::ui::library::LibraryItems;
+using platform::runtime::Task;
+
+namespace {
+
+// Brings the document in step with the library: the newest document (the file, when another
+// process changed it, else the state), with the posts that went out logged; set only when
+// that changed anything.
+void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, const CockpitSaver& saver) {
+    std::vector<model::MediaItem> list = items.read();
+    model::set_media_cache(list);
+    // While a save is on its way the file is older than the state: the state is the newest.
+    std::optional<model::Cockpit> newest = saver.busy() ? std::nullopt : model::reload_if_changed();
+    model::Cockpit doc = newest ? std::move(*newest) : cockpit.peek();
+    model::sync_media_posts(doc, list, platform::runtime::Clock::get().today());
+    if (!(doc == cockpit.peek())) cockpit.set(std::move(doc));
+}
+
+// Adopts the file every 1.5 s when another process wrote it. A tick that finds a save on its
+// way skips: that save replaces the file anyway, as it would have had it been written at once.
+Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver> saver) {
+    for (;;) {
+        co_await platform::runtime::sleep(RELOAD_TICK);
+        if (saver->busy()) continue;
+        std::optional<model::Cockpit> doc = model::reload_if_changed();
+        if (doc) cockpit.set(std::move(*doc));
+    }
+}
+
+}  // namespace
+
+Node CockpitFileBlock(Scope&) {
+    return div({cls("deck-set-actions")},
+               button({cls("deck-set-btn"), title("The cockpit.json file: copying it duplicates the cockpit"),
+                       on_click([] { (void)appdeck::library::reveal_in_explorer(model::cockpit_path()); })},
+                      text("Show the cockpit file")));
+}
+
+Node App(Scope& cx) { return app_tree(cx, component(components::Workspace)); }
+
+Node app_tree(Scope& cx, Node workspace) {
+    // 1. The document, loaded at the first render and provided as context.
+    const CockpitState& cockpit = provide_context_once(cx, [] { return CockpitState(model::load_cockpit()); });
+    // 2. The workspace state.
+    provide_context_once(cx, [] { return components::Ui::make(); });
+    // 3. Saves after the first render and after every change.
+    auto saver = use_once(cx, [&] { return std::make_shared<CockpitSaver>(cx.executor()); });
+    use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
+    // 4, 5. The library items, provided as context.
+    LibraryItems items = appdeck::ui::library::use_library_items(cx);
+    provide_context(cx, items);
+    // 6. The media cache and the post log follow the library.
+    use_effect(cx, [cockpit, items, saver] { sync_with_library(cockpit, items, *saver); });
+    // 7. Adopts what another process wrote.
+    use_task(cx, [cockpit, saver] { return watch_cockpit_file(cockpit, saver); });
+
+    // The layout's state.
+    [[maybe_unused]] appdeck::ui::theme::Theme theme = appdeck::ui::theme::use_theme(cx);
+    Signal<bool> settings_open = use_signal(cx, false);
+    Signal<bool> connect_open = use_signal(cx, false);
+    [[maybe_unused]] auto open_settings = [settings_open] { settings_open.set(true); };
+    [[maybe_unused]] auto open_connect = [connect_open] { connect_open.set(true); };
+    [[maybe_unused]] auto close_settings = [settings_open] { settings_open.set(false); };
+    [[maybe_unused]] auto close_connect = [connect_open] { connect_open.set(false); };
+
+    const std::optional<std::string>& problem = saver->problem().read();
+    return fragment(
+        empty(),                                  // Banners
+        empty(),                                  // Header (on_settings: open_settings, on_connect: open_connect)
+        connect_open.read() ? empty() : empty(),  // ConnectWindow (on_close: close_connect)
+        settings_open.read() ? empty() : empty(), // SettingsWindow (children: CockpitFileBlock, theme, on_close)
+        problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
+        std::move(workspace));
+}
+
+}  // namespace corvelo::main

@@ -1,0 +1,26 @@
+// The window module: everything that needs GTK or WebKit, loaded by the executable only in
+// window mode. Its one entry opens the window on App.
+#include <cstdio>
+
+#include "platform/gtk/gtk_host.hpp"
+#include "platform/gtk/system_look.hpp"
+#include "platform/gtk/web_window.hpp"
+#include "src/main/app.hpp"
+#include "src/main/saving.hpp"
+#include "src/main/server.hpp"
+#include "src/main/window_entry.h"
+
+extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const platform::gtk::WindowSettings* settings) {
+    // The module keeps its own copy of the identity record, so it registers it too.
+    corvelo::main::register_app_info();
+    if (!platform::gtk::init_gtk()) {
+        std::fputs("The window cannot open: no display is available.\n", stderr);
+        return 1;
+    }
+    // The page's prefers-color-scheme follows the desktop's light or dark preference.
+    platform::gtk::follow_system_color_scheme();
+    auto* host = new platform::gtk::GtkHost(*settings, platform::webui::component(corvelo::main::App));
+    // Closing the window must not drop a save that is still on its way.
+    host->before_exit([] { corvelo::main::finish_pending_saves(); });
+    host->run();
+}
