@@ -1,8 +1,9 @@
 # Shared helpers for module, test and benchmark targets.
 
-# Folders that a build without the window (CORVELO_WINDOW OFF) leaves out, relative to the root.
-set(CORVELO_WINDOW_ONLY_DIRS
-    "^(platform/(gtk|webui)|appdeck/src/ui|src/components|tests/platform/(gtk|webui)|tests/appdeck/ui|tests/appdeck/src/ui|tests/src/components|tests/e2e|tests/bench|bench)(/|$)")
+# Folders that a build without the window (CORVELO_WINDOW OFF) leaves out, relative to the
+# root: the benchmarks and the whole-program tests. Everything that needs GTK or WebKit leaves
+# itself out when the window host is not there.
+set(CORVELO_WINDOW_ONLY_DIRS "^(tests/e2e|tests/bench|bench)(/|$)")
 
 function(corvelo_add_module_dirs)
   set(found "")
