@@ -7,12 +7,18 @@
 //   (the per-component re-render the bars are about);
 // - "list": one signal holds all rows, so a change re-renders the list's owner, which rebuilds
 //   30,000 row descriptions and skips every row whose props are equal.
+//
+// Each also prints where the time went as the session counts it (Session::timings): inside
+// render functions, in the diff (with the writing of edits), and in composing and handing over
+// batches, plus the bytes of the batches.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -111,12 +117,17 @@ double median(std::vector<double> v) {
 struct Figures {
     double first = 0, change = 0;
     std::size_t max_edits = 0;
+    // The session's own account of the first render and of one change (medians).
+    double first_render = 0, first_diff = 0, first_batch = 0;
+    double change_render = 0, change_diff = 0, change_batch = 0;
+    std::size_t first_bytes = 0, change_bytes = 0;
 };
 
 // Runs the first render and kChanges single-cell changes, three times; medians.
 template <class Setup, class Change>
 Figures measure(Setup setup, Change change) {
     std::vector<double> firsts, changes;
+    std::vector<double> fr, fd, fb, cr, cd, cb;
     Figures f;
     for (int run = 0; run < 3; ++run) {
         platform::runtime::VirtualExecutor ex;
@@ -126,19 +137,57 @@ Figures measure(Setup setup, Change change) {
         auto t0 = Clock::now();
         s.receive(R"({"t":"ready"})");
         firsts.push_back(ms(Clock::now() - t0));
+        const auto first = s.timings();
+        fr.push_back(ms(first.render));
+        fd.push_back(ms(first.diff));
+        fb.push_back(ms(first.batch));
+        f.first_bytes = first.bytes;
         for (int k = 0; k < kChanges; ++k) {
             const std::size_t row = (12345 + 977 * std::size_t(k)) % kRows;
             const auto batches = s.batches();
+            const auto before = s.timings();
             auto t1 = Clock::now();
             change(row, k);
             ex.run_until_idle();
             changes.push_back(ms(Clock::now() - t1));
+            const auto one = s.timings() - before;
+            cr.push_back(ms(one.render));
+            cd.push_back(ms(one.diff));
+            cb.push_back(ms(one.batch));
+            f.change_bytes = std::max(f.change_bytes, one.bytes);
             if (s.batches() != batches) f.max_edits = std::max(f.max_edits, s.last_batch_edits());
         }
     }
     f.first = median(firsts);
     f.change = median(changes);
+    f.first_render = median(fr);
+    f.first_diff = median(fd);
+    f.first_batch = median(fb);
+    f.change_render = median(cr);
+    f.change_diff = median(cd);
+    f.change_batch = median(cb);
     return f;
+}
+
+// Where the time of a first render and of a change went, as the session counts it.
+void print_parts(const char* name, const Figures& f) {
+    const char* base_first = std::string_view(name) == "webui" ? "webui_first_render_30000_rows"
+                                                              : "webui_list_first_render_30000_rows";
+    const char* base_change = std::string_view(name) == "webui" ? "webui_one_cell_change" : "webui_list_one_cell_change";
+    const std::pair<const char*, double> first[] = {{"in_renders", f.first_render}, {"in_diff", f.first_diff},
+                                                    {"in_batches", f.first_batch}};
+    for (auto [part, v] : first)
+        std::printf("%s_first_render_%s: %.2f ms (baseline %s: %.2f ms, ratio %.3f)\n", name, part, v, base_first,
+                    f.first, v / f.first);
+    const std::pair<const char*, double> change[] = {{"in_renders", f.change_render}, {"in_diff", f.change_diff},
+                                                     {"in_batches", f.change_batch}};
+    for (auto [part, v] : change)
+        std::printf("%s_one_cell_change_%s: %.4f ms (baseline %s: %.4f ms, ratio %.3f)\n", name, part, v, base_change,
+                    f.change, v / f.change);
+    std::printf("%s_first_render_batch_bytes: %zu bytes (baseline rows: %zu rows, ratio %.1f)\n", name, f.first_bytes,
+                kRows, double(f.first_bytes) / double(kRows));
+    std::printf("%s_one_cell_change_batch_bytes: %zu bytes (baseline rows changed: 1 rows, ratio %zu)\n", name,
+                f.change_bytes, f.change_bytes);
 }
 
 }  // namespace
@@ -179,6 +228,8 @@ int main() {
                 list_fig.change, list_fig.first, list_fig.change / list_fig.first);
     std::printf("webui_list_one_cell_change_edits: %zu edits (baseline bar: 3 edits, ratio %.3f)\n", list_fig.max_edits,
                 double(list_fig.max_edits) / 3.0);
+    print_parts("webui", row_fig);
+    print_parts("webui_list", list_fig);
     const bool ok = row_fig.max_edits <= 3 && list_fig.max_edits <= 3 && row_fig.change / row_fig.first < 0.02;
     if (!ok) std::printf("webui bench: bar missed (at most 3 edits and under 2%% of the first render)\n");
     return ok ? 0 : 1;

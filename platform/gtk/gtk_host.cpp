@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_host.hpp"
 
+#include "platform/gtk/file_dialogs.hpp"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@ struct GtkHost::Impl {
 
 GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::make_unique<Impl>()) {
     Impl* impl = impl_.get();
+    install_file_dialogs();
     // The session speaks only after the page said it is ready, so the window exists by then.
     impl->session = std::make_unique<webui::Session>(impl->executor, [impl](std::string message) {
         if (impl->window) impl->window->send(message);

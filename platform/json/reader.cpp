@@ -235,6 +235,15 @@ Status Reader::read_u64(std::uint64_t& out) {
     return {};
 }
 
+Status Reader::read_number(std::string_view& text) {
+    skip_ws();
+    if (pos_ >= s_.size() || (s_[pos_] != '-' && !is_digit(s_[pos_]))) return fail("invalid type: expected a number");
+    const std::size_t start = pos_;
+    if (auto st = scan_number(); !st) return st;
+    text = s_.substr(start, pos_ - start);
+    return {};
+}
+
 Status Reader::read_bool(bool& out) {
     skip_ws();
     if (pos_ < s_.size() && s_[pos_] == 't') {

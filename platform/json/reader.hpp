@@ -59,6 +59,8 @@ public:
     Status read_u64(std::uint64_t& out);
     Status read_bool(bool& out);
     Status read_null();
+    // A number of any form, as its text in the input (not converted).
+    Status read_number(std::string_view& text);
     // Any valid JSON value, thrown away.
     Status skip_value();
 

@@ -24,6 +24,8 @@ std::optional<std::filesystem::path> local_app_data() { return xdg_folder("XDG_D
 
 std::optional<std::filesystem::path> roaming_app_data() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 
+std::optional<std::filesystem::path> cache_dir() { return xdg_folder("XDG_CACHE_HOME", ".cache"); }
+
 std::filesystem::path temp_dir() {
     if (auto p = absolute_var("TMPDIR")) return *p;
     return "/tmp";

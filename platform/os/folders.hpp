@@ -10,6 +10,8 @@ namespace platform::os {
 
 std::optional<std::filesystem::path> local_app_data();
 std::optional<std::filesystem::path> roaming_app_data();
+// The user's cache: $XDG_CACHE_HOME when set and absolute, else $HOME/.cache.
+std::optional<std::filesystem::path> cache_dir();
 
 // The folder for temporary files: $TMPDIR when set and absolute, else /tmp.
 std::filesystem::path temp_dir();

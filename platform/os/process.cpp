@@ -44,6 +44,8 @@ std::expected<pid_t, int> start(const std::filesystem::path& program, const std:
     for (const auto& [k, v] : options.env)
         if (k.empty() || k.find('=') != std::string::npos || has_nul(k) || has_nul(v)) return std::unexpected(EINVAL);
     if (options.cwd && has_nul(options.cwd->string())) return std::unexpected(EINVAL);
+    if (options.stderr_file && (options.stderr_file->empty() || has_nul(options.stderr_file->string())))
+        return std::unexpected(EINVAL);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(prog.c_str()));
@@ -73,7 +75,9 @@ std::expected<pid_t, int> start(const std::filesystem::path& program, const std:
     sigdelset(&all, SIGSTOP);
     posix_spawnattr_setsigmask(&s.attr_, &none);
     posix_spawnattr_setsigdefault(&s.attr_, &all);
-    if (own_group) {
+    if (options.new_session) {
+        flags |= POSIX_SPAWN_SETSID;  // a session leader leads its own group too
+    } else if (own_group) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&s.attr_, 0);
     }
@@ -82,6 +86,11 @@ std::expected<pid_t, int> start(const std::filesystem::path& program, const std:
         posix_spawn_file_actions_addopen(&s.actions_, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&s.actions_, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&s.actions_, 2, "/dev/null", O_WRONLY, 0);
+    }
+    std::string err_path;
+    if (options.stderr_file) {
+        err_path = options.stderr_file->string();
+        posix_spawn_file_actions_addopen(&s.actions_, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     std::string cwd;
     if (options.cwd) {
@@ -115,6 +124,27 @@ std::expected<void, int> spawn_detached(const std::filesystem::path& program, co
     return {};
 }
 
+namespace {
+
+int exit_code_of(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 0;
+}
+
+}  // namespace
+
+std::expected<std::optional<int>, int> try_wait_child(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == 0) return std::optional<int>();
+        if (r == pid) return std::optional<int>(exit_code_of(status));
+        if (r < 0 && errno == EINTR) continue;
+        return std::unexpected(errno);
+    }
+}
+
 std::expected<int, int> wait_child(pid_t pid) {
     int status = 0;
     for (;;) {
@@ -123,9 +153,7 @@ std::expected<int, int> wait_child(pid_t pid) {
         if (r < 0 && errno == EINTR) continue;
         return std::unexpected(errno);
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 0;
+    return exit_code_of(status);
 }
 
 }  // namespace platform::os

@@ -20,6 +20,11 @@ struct SpawnOptions {
     std::optional<std::filesystem::path> cwd;
     // Standard input, output and error of the child go to /dev/null.
     bool null_stdio = false;
+    // Standard error goes to this file instead, created or emptied with mode 0600.
+    std::optional<std::filesystem::path> stderr_file;
+    // The child starts a session of its own: no terminal, and nothing sent to our session or
+    // process group reaches it.
+    bool new_session = false;
 };
 
 // Starts the program and returns its process id, or the errno that kept it from starting:
@@ -32,6 +37,10 @@ std::expected<pid_t, int> spawn(const std::filesystem::path& program, const std:
 // in our terminal does not reach it) and reaps it in the background; nothing waits for it.
 std::expected<void, int> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                                         const SpawnOptions& options = {});
+
+// Asks, without waiting, whether a child started by spawn has ended: its exit code (as
+// wait_child gives it) once it has, none while it runs, or the errno of waitpid.
+std::expected<std::optional<int>, int> try_wait_child(pid_t pid);
 
 // Waits for a child started by spawn. Its exit code, 128 + the signal number when a signal
 // ended it, or the errno of waitpid.

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "appdeck/src/library/open.hpp"
+#include "appdeck/src/ui/connect/connect.hpp"
+#include "appdeck/src/ui/header/header.hpp"
 #include "appdeck/src/ui/library/library.hpp"
+#include "appdeck/src/ui/settings/settings.hpp"
 #include "appdeck/src/ui/theme/theme.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/components/ui/ui.hpp"
@@ -47,6 +50,18 @@ Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver
     }
 }
 
+appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<> on_connect) {
+    appdeck::ui::header::HeaderProps p;
+    p.on_settings = std::move(on_settings);
+    p.on_connect = std::move(on_connect);
+    return p;
+}
+
+appdeck::ui::connect::ConnectWindowProps connect_props(Callback<> on_close) {
+    return {std::string(CONNECT_INTRO), std::nullopt, std::string(CONNECT_EXAMPLES), std::string(CONNECT_PRIVACY),
+            std::move(on_close)};
+}
+
 }  // namespace
 
 Node CockpitFileBlock(Scope&) {
@@ -75,20 +90,23 @@ Node app_tree(Scope& cx, Node workspace) {
     use_task(cx, [cockpit, saver] { return watch_cockpit_file(cockpit, saver); });
 
     // The layout's state.
-    [[maybe_unused]] appdeck::ui::theme::Theme theme = appdeck::ui::theme::use_theme(cx);
+    appdeck::ui::theme::Theme theme = appdeck::ui::theme::use_theme(cx);
     Signal<bool> settings_open = use_signal(cx, false);
     Signal<bool> connect_open = use_signal(cx, false);
-    [[maybe_unused]] auto open_settings = [settings_open] { settings_open.set(true); };
-    [[maybe_unused]] auto open_connect = [connect_open] { connect_open.set(true); };
-    [[maybe_unused]] auto close_settings = [settings_open] { settings_open.set(false); };
-    [[maybe_unused]] auto close_connect = [connect_open] { connect_open.set(false); };
+    auto open_settings = [settings_open] { settings_open.set(true); };
+    auto open_connect = [connect_open] { connect_open.set(true); };
+    auto close_settings = [settings_open] { settings_open.set(false); };
+    auto close_connect = [connect_open] { connect_open.set(false); };
 
     const std::optional<std::string>& problem = saver->problem().read();
     return fragment(
         empty(),                                  // Banners
-        empty(),                                  // Header (on_settings: open_settings, on_connect: open_connect)
-        connect_open.read() ? empty() : empty(),  // ConnectWindow (on_close: close_connect)
-        settings_open.read() ? empty() : empty(), // SettingsWindow (children: CockpitFileBlock, theme, on_close)
+        component(appdeck::ui::header::Header, header_props(open_settings, open_connect)),
+        connect_open.read() ? component(appdeck::ui::connect::ConnectWindow, connect_props(close_connect)) : empty(),
+        settings_open.read() ? component(appdeck::ui::settings::SettingsWindow,
+                                         appdeck::ui::settings::SettingsWindowProps{component(CockpitFileBlock), theme,
+                                                                                    close_settings})
+                             : empty(),
         problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
         std::move(workspace));
 }

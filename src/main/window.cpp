@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "src/main/icon.hpp"
+#include "src/main/identity.hpp"
 #include "src/main/window_entry.h"
 
 namespace corvelo::main {
@@ -15,7 +16,7 @@ platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_
     platform::gtk::WindowSettings s;
     s.data_folder = data_folder / "webview";
     s.head = fmt::format("<style>{}</style>", app_css);
-    s.title = "Corvelo 0.1.5";
+    s.title = fmt::format("{} {}", IDENTITY.name, IDENTITY.version);
     s.width = 1320;
     s.height = 860;
     s.icon = make_icon(icon_png(), 64);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "appdeck/src/mcp/json_line.hpp"
+#include "platform/json/print.hpp"
 #include "src/mcp/deps.hpp"
 
 namespace corvelo::mcp {
@@ -89,13 +90,16 @@ std::optional<std::string> nonblank_text(const json* v) {
     return t;
 }
 
-std::string compact(const json& value) {
+namespace {
+// A value as the assistant sent it: a number beyond the range of a double keeps its own text.
+std::string as_sent(const json& value) {
     if (appdeck::mcp::is_raw_json(value)) {
         const auto& text = value.get_binary();
         return std::string(text.begin(), text.end());
     }
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return platform::json::to_compact(value);
 }
+}  // namespace
 
 Checked<std::string> required_text_arg(const json& arguments, std::string_view key) {
     if (auto t = nonblank_text(arg(arguments, key))) return std::move(*t);
@@ -149,7 +153,7 @@ Checked<std::string> choice_value(const ColumnDef& column, std::string_view text
     return std::unexpected(fmt::format("{} is one of {}", column.key, choices));
 }
 
-std::string cell_text(TableKind table, const Cells& cells) {
+std::string line_title(TableKind table, const Cells& cells) {
     auto it = cells.find(title_key(table));
     return it == cells.end() ? std::string() : it->second;
 }
@@ -181,9 +185,9 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
         } else if (v.is_string()) {
             value = platform::text::trim(v.get_ref<const std::string&>());
         } else if (v.is_number()) {
-            value = compact(v);
+            value = platform::json::to_compact(v);
         } else {
-            return std::unexpected(fmt::format("{}: give text, not {}", key, compact(v)));
+            return std::unexpected(fmt::format("{}: give text, not {}", key, as_sent(v)));
         }
 
         std::string cell;

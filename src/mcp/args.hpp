@@ -43,9 +43,7 @@ Checked<std::vector<CellPair>> parse_cells(const model::Cockpit& cockpit, model:
                                            const nlohmann::json& arguments, bool update,
                                            model::RowId line_id = 0);
 Checked<std::string> choice_value(const model::ColumnDef& column, std::string_view text);
-std::string cell_text(model::TableKind table, const model::Cells& cells);
-
-// Compact JSON as the program writes it (UTF-8 unescaped, invalid bytes replaced).
-std::string compact(const nlohmann::json& value);
+// The line's title: the text of its table's title column, empty when it has none.
+std::string line_title(model::TableKind table, const model::Cells& cells);
 
 }  // namespace corvelo::mcp

@@ -82,7 +82,7 @@ ToolResult delete_line(Cockpit& cockpit, const json& arguments) {
     if (!table) return std::unexpected(table.error());
     auto id = find_line(cockpit, *table, arguments);
     if (!id) return std::unexpected(id.error());
-    std::string was = cell_text(*table, line_by_id(cockpit, *table, *id)->cells);
+    std::string was = line_title(*table, line_by_id(cockpit, *table, *id)->cells);
     delete_row(cockpit, *table, *id);
     return json{{"deleted", *id}, {"table", std::string(table_key(*table))}, {"was", std::move(was)}};
 }

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <expected>
 #include <mutex>
 #include <string>
@@ -21,6 +20,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
 
@@ -68,13 +68,6 @@ std::string read_failure(const fs::path& p, int err) {
     return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
 }
 
-Day today_local() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return Day{std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
-               std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
-}
 
 bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
 
@@ -167,7 +160,7 @@ void remember_saved_bytes(const Cockpit& c) {
 
 Cockpit load_cockpit() {
     fs::path folder = data_folder();
-    Day today = today_local();
+    Day today = platform::runtime::Clock::get().today();
     Cockpit doc;
     auto bytes = platform::os::read_file(folder / FILE_NAME);
     if (!bytes) {

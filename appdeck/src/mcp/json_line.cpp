@@ -5,34 +5,77 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/json/print.hpp"
+#include "platform/json/reader.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace appdeck::mcp {
 namespace {
 
 using nlohmann::json;
+using platform::json::Kind;
+using platform::json::Reader;
+using platform::json::Status;
 
 constexpr std::uint8_t RAW_SUBTYPE = 0x52;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class Reader {
+// An integer that fits 64 bits stays an integer; every other number becomes a double.
+json number_value(std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        if (text.front() == '-') {
+            std::int64_t v;
+            if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) return v;
+        } else {
+            std::uint64_t v;
+            if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) return v;
+        }
+    }
+    const double v = std::strtod(std::string(text).c_str(), nullptr);
+    // Beyond the range of a double no number value holds it (a writer would print infinity as
+    // null, another value), so it is kept as sent.
+    if (!std::isfinite(v)) return raw_json(std::string(text));
+    return v;
+}
+
+// The text with the white space between tokens removed (strings kept as they are).
+std::string minify(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        char c = text[k];
+        if (in_string) {
+            out += c;
+            if (c == '\\' && k + 1 < text.size()) out += text[++k];
+            else if (c == '"') in_string = false;
+        } else if (!is_ws(c)) {
+            out += c;
+            if (c == '"') in_string = true;
+        }
+    }
+    return out;
+}
+
+// The line's value, read with the shared strict reader, plus what the echo of the id needs.
+// A repeated key keeps its last value, as nlohmann's objects do.
+class LineReader {
 public:
-    explicit Reader(std::string_view text) : s_(text) {}
+    explicit LineReader(std::string_view line) : line_(line) {}
 
     std::optional<ParsedLine> run() {
         ParsedLine out;
-        skip_ws();
-        if (!value(out.value, 0, true)) return std::nullopt;
-        skip_ws();
-        if (i_ != s_.size()) return std::nullopt;
+        auto st = platform::json::read_document(line_, [&](Reader& r) { return value(r, out.value, 0, true); });
+        if (!st) return std::nullopt;
         if (id_seen_ && id_noncanonical_) out.raw_id = minify(id_text_);
         return out;
     }
 
 private:
-    std::string_view s_;
-    std::size_t i_ = 0;
+    std::string_view line_;
     // The top-level "id": its text and whether a number inside it would not be written back
     // as received. Only the last "id" key counts, as in the value itself.
     bool in_id_ = false;
@@ -40,225 +83,63 @@ private:
     bool id_noncanonical_ = false;
     std::string_view id_text_;
 
-    void skip_ws() {
-        while (i_ < s_.size() && is_ws(s_[i_])) ++i_;
-    }
-    bool eat(char c) {
-        if (i_ < s_.size() && s_[i_] == c) { ++i_; return true; }
-        return false;
-    }
-    bool literal(std::string_view word) {
-        if (s_.substr(i_, word.size()) != word) return false;
-        i_ += word.size();
-        return true;
-    }
-
-    bool value(json& out, int depth, bool top) {
-        if (i_ >= s_.size()) return false;
-        switch (s_[i_]) {
-            case '{': return object(out, depth + 1, top);
-            case '[': return array(out, depth + 1);
-            case '"': {
+    Status value(Reader& r, json& out, int depth, bool top) {
+        switch (r.peek()) {
+            case Kind::Object: return object(r, out, depth + 1, top);
+            case Kind::Array: return array(r, out, depth + 1);
+            case Kind::String: {
                 std::string text;
-                if (!string(text)) return false;
+                auto st = r.read_string(text);
                 out = std::move(text);
-                return true;
+                return st;
             }
-            case 't': out = true; return literal("true");
-            case 'f': out = false; return literal("false");
-            case 'n': out = nullptr; return literal("null");
-            default: return number(out);
+            case Kind::Bool: {
+                bool b = false;
+                auto st = r.read_bool(b);
+                out = b;
+                return st;
+            }
+            case Kind::Null: out = nullptr; return r.read_null();
+            case Kind::Number: {
+                std::string_view text;
+                if (auto st = r.read_number(text); !st) return st;
+                out = number_value(text);
+                if (in_id_ && platform::json::to_compact(out) != text) id_noncanonical_ = true;
+                return {};
+            }
+            case Kind::Invalid: break;
         }
+        return r.skip_value();  // gives the reader's own error
     }
 
-    bool object(json& out, int depth, bool top) {
-        if (depth > MAX_DEPTH) return false;
-        ++i_;
+    Status object(Reader& r, json& out, int depth, bool top) {
+        if (depth > MAX_DEPTH) return std::unexpected(std::string("nested too deep"));
         out = json::object();
-        skip_ws();
-        if (eat('}')) return true;
-        for (;;) {
-            skip_ws();
-            std::string key;
-            if (i_ >= s_.size() || s_[i_] != '"' || !string(key)) return false;
-            skip_ws();
-            if (!eat(':')) return false;
-            skip_ws();
+        return r.read_members([&](std::string&& key, Reader& r) -> Status {
+            const bool is_id = top && key == "id";
+            const std::size_t start = r.offset();
+            if (is_id) in_id_ = true, id_noncanonical_ = false;
             json member;
-            bool is_id = top && key == "id";
-            std::size_t start = i_;
-            if (is_id) { in_id_ = true; id_noncanonical_ = false; }
-            if (!value(member, depth, false)) return false;
+            if (auto st = value(r, member, depth, false); !st) return st;
             if (is_id) {
                 in_id_ = false;
                 id_seen_ = true;
-                id_text_ = s_.substr(start, i_ - start);
+                id_text_ = line_.substr(start, r.offset() - start);
             }
             out[std::move(key)] = std::move(member);
-            skip_ws();
-            if (eat('}')) return true;
-            if (!eat(',')) return false;
-        }
+            return {};
+        });
     }
 
-    bool array(json& out, int depth) {
-        if (depth > MAX_DEPTH) return false;
-        ++i_;
+    Status array(Reader& r, json& out, int depth) {
+        if (depth > MAX_DEPTH) return std::unexpected(std::string("nested too deep"));
         out = json::array();
-        skip_ws();
-        if (eat(']')) return true;
-        for (;;) {
-            skip_ws();
+        return r.read_array([&](Reader& r) -> Status {
             json item;
-            if (!value(item, depth, false)) return false;
+            if (auto st = value(r, item, depth, false); !st) return st;
             out.push_back(std::move(item));
-            skip_ws();
-            if (eat(']')) return true;
-            if (!eat(',')) return false;
-        }
-    }
-
-    bool hex4(char32_t& v) {
-        if (i_ + 4 > s_.size()) return false;
-        v = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = s_[i_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else return false;
-        }
-        return true;
-    }
-
-    bool string(std::string& out) {
-        ++i_;  // opening quotation mark
-        for (;;) {
-            // Copy the plain run in one go.
-            std::size_t run = i_;
-            while (run < s_.size()) {
-                unsigned char c = static_cast<unsigned char>(s_[run]);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++run;
-            }
-            out.append(s_.data() + i_, run - i_);
-            i_ = run;
-            if (i_ >= s_.size()) return false;
-            unsigned char c = static_cast<unsigned char>(s_[i_]);
-            if (c == '"') { ++i_; return true; }
-            if (c < 0x20) return false;
-            if (c >= 0x80) {
-                const auto q = platform::text::decode_utf8(s_, i_);
-                if (!q.valid) return false;
-                out.append(s_.data() + i_, q.length);
-                i_ += q.length;
-                continue;
-            }
-            // backslash
-            ++i_;
-            if (i_ >= s_.size()) return false;
-            char e = s_[i_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    char32_t cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // lone low surrogate
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        char32_t low;
-                        if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    platform::text::append_utf8(out, cp);
-                    break;
-                }
-                default: return false;
-            }
-        }
-    }
-
-    bool number(json& out) {
-        std::size_t start = i_;
-        auto digits = [&] {
-            std::size_t d = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-            return i_ - d;
-        };
-        bool negative = eat('-');
-        if (i_ >= s_.size()) return false;
-        if (s_[i_] == '0') {
-            ++i_;
-        } else if (s_[i_] >= '1' && s_[i_] <= '9') {
-            digits();
-        } else {
-            return false;
-        }
-        bool integer = true;
-        if (eat('.')) {
-            integer = false;
-            if (digits() == 0) return false;
-        }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            integer = false;
-            ++i_;
-            if (!eat('+')) eat('-');
-            if (digits() == 0) return false;
-        }
-        std::string_view text = s_.substr(start, i_ - start);
-        const char* first = text.data();
-        const char* last = text.data() + text.size();
-        bool done = false;
-        if (integer) {
-            if (negative) {
-                std::int64_t v;
-                auto r = std::from_chars(first, last, v);
-                if (r.ec == std::errc() && r.ptr == last) { out = v; done = true; }
-            } else {
-                std::uint64_t v;
-                auto r = std::from_chars(first, last, v);
-                if (r.ec == std::errc() && r.ptr == last) { out = v; done = true; }
-            }
-        }
-        if (!done) {
-            // Out-of-range integers and every number with a fraction or exponent.
-            std::string copy(text);
-            const double v = std::strtod(copy.c_str(), nullptr);
-            // Beyond the range of a double: no number value holds it, so it is kept as sent
-            // (a writer would print infinity as null, another value).
-            if (std::isfinite(v)) out = v;
-            else out = raw_json(std::move(copy));
-        }
-        if (in_id_ && !id_noncanonical_) {
-            if (out.dump() != text) id_noncanonical_ = true;
-        }
-        return true;
-    }
-
-    // The text with the white space between tokens removed (strings kept as they are).
-    static std::string minify(std::string_view text) {
-        std::string out;
-        out.reserve(text.size());
-        bool in_string = false;
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            char c = text[k];
-            if (in_string) {
-                out += c;
-                if (c == '\\' && k + 1 < text.size()) out += text[++k];
-                else if (c == '"') in_string = false;
-            } else if (!is_ws(c)) {
-                out += c;
-                if (c == '"') in_string = true;
-            }
-        }
-        return out;
+            return {};
+        });
     }
 };
 
@@ -270,7 +151,7 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
-std::optional<ParsedLine> parse_line(std::string_view line) { return Reader(line).run(); }
+std::optional<ParsedLine> parse_line(std::string_view line) { return LineReader(line).run(); }
 
 bool is_blank(std::string_view text) {
     std::size_t i = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// The strict reader of one message line: a single JSON value with only space, tab, line
-// feed and carriage return around it, nested at most 127 levels deep.
+// The reader of one message line: a single JSON value under the rules of the shared strict
+// reader (platform/json/reader.hpp), nested at most 127 levels deep; a repeated key keeps its
+// last value.
 #include <optional>
 #include <string>
 #include <string_view>

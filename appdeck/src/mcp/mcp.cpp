@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "appdeck/src/mcp/json_line.hpp"
+#include "platform/json/print.hpp"
 #include "platform/os/file.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -22,8 +23,6 @@ const json& member(const json& obj, const char* key) {
     auto it = obj.find(key);
     return it == obj.end() ? null_value : *it;
 }
-
-std::string dump(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 json initialize_result(const McpServer& server, const json& params) {
     const json& asked = member(params, "protocolVersion");
@@ -148,7 +147,7 @@ std::string compact_json(const json& value) {
                 for (const auto& [k, v] : value.items()) {
                     if (!first) out += ',';
                     first = false;
-                    out += dump(json(k));
+                    out += platform::json::to_compact(json(k));
                     out += ':';
                     out += compact_json(v);
                 }
@@ -156,7 +155,7 @@ std::string compact_json(const json& value) {
                 return out;
             }
         }
-        return dump(value);
+        return platform::json::to_compact(value);
     } catch (...) {
         return {};
     }

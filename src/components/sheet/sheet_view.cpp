@@ -58,14 +58,22 @@ std::string new_line_label(TableKind table) {
 std::vector<Node> filter_chips(TableKind table, const model::ColumnDef& filter_column,
                                const std::optional<std::string>& filter, Signal<std::optional<std::string>> filter_signal,
                                const Cockpit& cockpit) {
-    return each(filter_column.choices, [&](const model::ChoiceDef& choice) {
-        const std::string text(choice.text);
-        const auto count = model::count_rows_with(cockpit, table, filter_column.key, choice.text);
+    // The same counts as count_rows_with per choice, in one pass over the table.
+    std::vector<std::uint64_t> counts(filter_column.choices.size(), 0);
+    for (const auto& row : cockpit.table(table)) {
+        const std::string_view value = model::cell(row, filter_column.key);
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            if (filter_column.choices[i].text == value) ++counts[i];
+    }
+    std::vector<Node> chips;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const std::string text(filter_column.choices[i].text);
         auto on_filter_chip = [filter_signal, text] { filter_signal.set(text); };
-        return keyed(text, button({cls(filter == text ? "chip chip-on" : "chip"), on_click(on_filter_chip)},
-                                  platform::webui::text(text),
-                                  span({cls("chip-count")}, platform::webui::text(std::to_string(count)))));
-    });
+        chips.push_back(keyed(text, button({cls(filter == text ? "chip chip-on" : "chip"), on_click(on_filter_chip)},
+                                           platform::webui::text(text),
+                                           span({cls("chip-count")}, platform::webui::text(std::to_string(counts[i]))))));
+    }
+    return chips;
 }
 
 Node SheetView(Scope& cx, const SheetProps& p) {

@@ -45,19 +45,27 @@ TEST(OsFolders, XdgVariablesWinWhenAbsoluteElseHomeElseNone) {
         EnvGuard env;
         c.xdg ? env.set("XDG_DATA_HOME", c.xdg) : env.unset("XDG_DATA_HOME");
         c.xdg ? env.set("XDG_CONFIG_HOME", std::string(c.xdg) + "-cfg") : env.unset("XDG_CONFIG_HOME");
+        c.xdg ? env.set("XDG_CACHE_HOME", std::string(c.xdg) + "-cache") : env.unset("XDG_CACHE_HOME");
         c.home ? env.set("HOME", c.home) : env.unset("HOME");
         auto local = os::local_app_data();
         auto roaming = os::roaming_app_data();
+        auto cache = os::cache_dir();
         SCOPED_TRACE(testing::Message() << "xdg=" << (c.xdg ? c.xdg : "(unset)") << " home=" << (c.home ? c.home : "(unset)"));
         if (!c.local) {
             EXPECT_EQ(local, std::nullopt);
             EXPECT_EQ(roaming, std::nullopt);
+            EXPECT_EQ(cache, std::nullopt);
             continue;
         }
-        ASSERT_TRUE(local && roaming);
+        ASSERT_TRUE(local && roaming && cache);
         EXPECT_EQ(local->string(), *c.local);
-        if (*c.local == "/x/data") EXPECT_EQ(roaming->string(), "/x/data-cfg");
-        else EXPECT_EQ(roaming->string(), "/h/.config");
+        if (*c.local == "/x/data") {
+            EXPECT_EQ(roaming->string(), "/x/data-cfg");
+            EXPECT_EQ(cache->string(), "/x/data-cache");
+        } else {
+            EXPECT_EQ(roaming->string(), "/h/.config");
+            EXPECT_EQ(cache->string(), "/h/.cache");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 
 #include "platform/os/process.hpp"
 #include "tests/platform/os/env_guard.hpp"
@@ -73,4 +74,39 @@ TEST(OsSpawn, WorkingFolderExitCodeAndDetachedStart) {
     ASSERT_TRUE(os::spawn_detached(rec, {"one arg"}, d));
     ASSERT_TRUE(wait_for_file(out2));
     EXPECT_EQ(split_nul(read_file(out2)), std::vector<std::string>{"one arg"});
+}
+
+TEST(OsSpawn, ErrorOutputToAFilePollingAndAStartInASessionOfItsOwn) {
+    TempDir dir;
+    os::SpawnOptions opt;
+    opt.null_stdio = true;
+    opt.stderr_file = dir / "err.txt";
+    auto pid = os::spawn("/bin/sh", {"-c", "echo out; echo oops >&2; read x; sleep 0.3; exit 4"}, opt);
+    ASSERT_TRUE(pid);
+    auto running = os::try_wait_child(*pid);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(*running);
+    std::optional<int> code;
+    for (int i = 0; i < 100 && !code; ++i) {
+        usleep(50000);
+        auto r = os::try_wait_child(*pid);
+        ASSERT_TRUE(r);
+        code = *r;
+    }
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(read_file(dir / "err.txt"), "oops\n");
+    EXPECT_EQ(err(os::try_wait_child(*pid)), ECHILD);
+
+    auto ids = dir / "ids";
+    os::SpawnOptions d;
+    d.new_session = true;
+    d.env = {{"IDS", ids.string()}};
+    ASSERT_TRUE(os::spawn_detached("/bin/sh", {"-c", "read -r _ _ _ _ pgrp sid _ < /proc/$$/stat; echo \"$sid $pgrp $$\" > \"$IDS.tmp\"; mv \"$IDS.tmp\" \"$IDS\""}, d));
+    ASSERT_TRUE(wait_for_file(ids));
+    std::istringstream in(read_file(ids));
+    long sid = 0, pgid = 0, self = 0;
+    in >> sid >> pgid >> self;
+    EXPECT_EQ(sid, self);
+    EXPECT_EQ(pgid, self);
+    EXPECT_NE(sid, getsid(0));
 }

@@ -1,14 +1,37 @@
-// The component-writing example of platform/webui/README.md, compiled and driven.
+// The examples of platform/webui/README.md, compiled and driven.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "platform/webui/test_host.hpp"
+#include "platform/webui/webui.hpp"
 
 using namespace platform::webui;
 using platform::runtime::Task;
 
 namespace {
+
+Node Greeting(Scope&, const std::string& name) {
+    return p({cls("greeting")}, text("Hello, " + name));
+}
+
+struct Week {
+    Signal<int> number;
+};
+
+Node WeekPicker(Scope& cx) {
+    auto& week = use_context<Week>(cx);
+    Week w = week;
+    return div({cls("week")},
+               button({cls("prev"), on_click([w] { w.number.set(w.number.peek() - 1); })}, text("<")),
+               span({cls("n")}, text(std::to_string(week.number.read()))),
+               button({cls("next"), on_click([w] { w.number.set(w.number.peek() + 1); })}, text(">")));
+}
+
+Node Calendar(Scope& cx) {
+    provide_context_once(cx, [] { return Week{Signal<int>(1)}; });
+    return component(WeekPicker);
+}
 
 std::vector<int> saved;
 void save(int v) { saved.push_back(v); }
@@ -61,6 +84,25 @@ Node Counter(Scope& cx, const std::vector<Choice>& choices) {
 }
 
 }  // namespace
+
+TEST(Readme, TheFirstComponentGreets) {
+    TestHost host(component(Greeting, std::string("Ada")));
+    EXPECT_EQ(host.text(".greeting"), "Hello, Ada");
+}
+
+TEST(Readme, AViewChangesTheContextItReadsFromAHandler) {
+    TestHost host(component(Calendar));
+    EXPECT_EQ(host.text(".week .n"), "1");
+    host.click("button.next");
+    host.click("button.next");
+    EXPECT_EQ(host.text(".week .n"), "3");
+    host.click("button.prev");
+    EXPECT_EQ(host.text(".week .n"), "2");
+    const auto root = Week{Signal<int>(40)};
+    TestHost rooted(component(WeekPicker), [&](Session& s) { s.provide_root(root); });
+    rooted.click("button.next");
+    EXPECT_EQ(root.number.peek(), 41);
+}
 
 TEST(Readme, TheExampleComponentWorksAsDescribed) {
     saved.clear();

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "appdeck/src/app/app_info.hpp"
 #include "src/main/icon.hpp"
+#include "src/main/identity.hpp"
+#include "src/main/server.hpp"
 #include "src/main/window.hpp"
 #include "tests/support/temp_env.hpp"
 
@@ -63,6 +66,21 @@ TEST(WindowSettings, AreThePrograms) {
     EXPECT_EQ(s.data_folder, std::filesystem::path("/data/corvelo/webview"));
     ASSERT_TRUE(s.icon);
     EXPECT_EQ(s.icon->width, 64);
+}
+
+TEST(Identity, TheServerTheAppInfoAndTheWindowTitleShowTheOneRecord) {
+    EXPECT_EQ(corvelo::main::IDENTITY.id, "corvelo");
+    EXPECT_EQ(corvelo::main::IDENTITY.name, "Corvelo");
+    EXPECT_EQ(corvelo::main::IDENTITY.version, "0.1.5");
+    EXPECT_EQ(corvelo::main::MCP_SERVER.name, "corvelo");
+    EXPECT_EQ(corvelo::main::MCP_SERVER.version, "0.1.5");
+    corvelo::main::register_app_info();
+    const auto* info = appdeck::app::app_info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->id, "corvelo");
+    EXPECT_EQ(info->name, "Corvelo");
+    EXPECT_EQ(info->version, "0.1.5");
+    EXPECT_TRUE(info->fetch != nullptr);
 }
 
 }  // namespace

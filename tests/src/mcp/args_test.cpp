@@ -164,9 +164,9 @@ TEST(ToolArgs, ParseCells) {
               "cells is required: an object of column key to value");
 }
 
-TEST(ToolArgs, CellTextIsTheTitleCell) {
-    EXPECT_EQ(cell_text(TableKind::Contacts, Cells{{"name", "Ann"}, {"next", "x"}}), "Ann");
-    EXPECT_EQ(cell_text(TableKind::Goals, Cells{{"action", "x"}}), "");
+TEST(ToolArgs, LineTitleIsTheTitleColumnsText) {
+    EXPECT_EQ(line_title(TableKind::Contacts, Cells{{"name", "Ann"}, {"next", "x"}}), "Ann");
+    EXPECT_EQ(line_title(TableKind::Goals, Cells{{"action", "x"}}), "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
 #include "tests/src/model/fixture.hpp"
@@ -71,6 +72,14 @@ TEST_F(Storage, FirstStartSavesAndReloadsNothingOfItsOwn) {
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
     EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(c));
     EXPECT_EQ(reload_if_changed(), std::nullopt);
+}
+
+TEST_F(Storage, TheSampleWeekIsTheWeekOfTheClocksToday) {
+    auto& clock = platform::runtime::Clock::get();
+    clock.set_today(day(2026, 12, 16));
+    const Cockpit c = load_cockpit();
+    clock.reset();
+    EXPECT_EQ(c, sample_week(day(2026, 12, 16)));
 }
 
 TEST_F(Storage, EmptyObjectIsAnEmptyDocument) {

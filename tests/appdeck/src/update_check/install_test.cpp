@@ -1,0 +1,323 @@
+#include "appdeck/src/update_check/install.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appdeck/src/app/app_info.hpp"
+#include "appdeck/src/update_check/verify.hpp"
+#include "platform/os/process.hpp"
+#include "tests/support/http_server.hpp"
+#include "tests/support/temp_env.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace appdeck::update_check;
+using testsupport::LocalHttpServer;
+using testsupport::read_file;
+using testsupport::write_file;
+using namespace std::chrono_literals;
+
+// Runs the openssl program; the test's keys and certificates are made with it.
+void openssl(const std::vector<std::string>& args) {
+    platform::os::SpawnOptions quiet;
+    quiet.null_stdio = true;
+    auto pid = platform::os::spawn("/usr/bin/openssl", args, quiet);
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(platform::os::wait_child(*pid), 0) << args.at(0);
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+const std::string VERSION = "1.4.0";
+const std::string FILE_NAME = "Corvelo-1.4.0-x86_64.AppImage";
+
+// One CA, one server certificate for 127.0.0.1, two signing keys (the maker's and a stranger's),
+// a stand-in AppImage and the new version it is to be replaced with.
+class Install : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        appdeck::app::set_app_info({"corvelo", "Corvelo", "0.1.5", nullptr});
+        keys_ = new testsupport::TempDir;
+        const fs::path k = keys_->path();
+        auto p = [&](const char* name) { return (k / name).string(); };
+        openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                 p("ca.key"), "-out", p("ca.pem"), "-days", "2", "-subj", "/CN=Test CA"});
+        openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                 p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1", "-addext",
+                 "subjectAltName=IP:127.0.0.1"});
+        openssl({"x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"), "-CAcreateserial",
+                 "-out", p("server.pem"), "-days", "2", "-copy_extensions", "copy"});
+        for (const char* who : {"maker", "stranger"}) {
+            openssl({"genpkey", "-algorithm", "ed25519", "-out", p(who) + ".pem"});
+            openssl({"pkey", "-in", p(who) + ".pem", "-pubout", "-outform", "DER", "-out", p(who) + ".der"});
+            openssl({"base64", "-A", "-in", p(who) + ".der", "-out", p(who) + ".b64"});
+        }
+        setenv("CURL_CA_BUNDLE", p("ca.pem").c_str(), 1);
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
+    }
+    static void TearDownTestSuite() { delete keys_; }
+
+    void SetUp() override {
+        apps_ = dir_.path() / "Applications";
+        fs::create_directories(apps_);
+        fs::permissions(apps_, fs::perms::owner_all);
+        appimage_ = apps_ / "Corvelo.AppImage";
+        marker_ = dir_.path() / "started";
+        write_file(appimage_, "#!/bin/sh\necho old > '" + marker_.string() + "'\n");
+        fs::permissions(appimage_, fs::perms::owner_all);
+        new_version_ = "#!/bin/sh\necho \"new $*\" > '" + marker_.string() + "'\n";
+        setenv("APPIMAGE", appimage_.string().c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(testsupport::process_root() / "home/.cache/velmora", ec);
+        fs::remove_all(testsupport::process_root() / "home/.local/share/velmora", ec);
+    }
+
+    static std::string key(const char* who) { return read_file(keys_->path() / (std::string(who) + ".b64")); }
+
+    // The maker's signature over a text, base64.
+    static std::string sign(const std::string& text, const char* who = "maker") {
+        const fs::path k = keys_->path();
+        write_file(k / "msg", text);
+        openssl({"pkeyutl", "-sign", "-inkey", (k / who).string() + ".pem", "-rawin", "-in", (k / "msg").string(),
+                 "-out", (k / "sig").string()});
+        openssl({"base64", "-A", "-in", (k / "sig").string(), "-out", (k / "sig.b64").string()});
+        return read_file(k / "sig.b64");
+    }
+
+    std::string digest_of(const std::string& bytes) {
+        write_file(dir_ / "digest-me", bytes);
+        return hex_string(*sha256_file(dir_ / "digest-me"));
+    }
+
+    LocalHttpServer::Handler site() {
+        return [bytes = new_version_](const std::string& request) {
+            if (request.starts_with("GET /" + FILE_NAME + "?src=updater ")) {
+                return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, bytes)}};
+            }
+            return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(404, "<p>not here</p>")}};
+        };
+    }
+
+    LocalHttpServer::Tls tls() const {
+        return {(keys_->path() / "server.pem").string(), (keys_->path() / "server.key").string()};
+    }
+
+    // A good offer for the new version from the server.
+    UpdateInfo offer(const LocalHttpServer& server) {
+        std::string digest = digest_of(new_version_);
+        return UpdateInfo(VERSION, "v1.4.0", server.url("/" + FILE_NAME + "?src=updater"), digest,
+                          sign("corvelo\n" + VERSION + "\n" + digest + "\n"));
+    }
+
+    fs::path download_dir(const std::string& version = VERSION) const {
+        return testsupport::process_root() / "home/.cache/velmora/updates" / ("corvelo-update-" + version);
+    }
+
+    static testsupport::TempDir* keys_;
+    testsupport::TempDir dir_;
+    fs::path apps_, appimage_, marker_;
+    std::string new_version_;
+};
+
+testsupport::TempDir* Install::keys_ = nullptr;
+
+TEST_F(Install, ReplacesTheAppImageAndStartsItAgain) {
+    LocalHttpServer server(site(), tls());
+    UpdateInfo good = offer(server);
+    EXPECT_TRUE(can_install_in_place(good, key("maker")));
+    const fs::path log = dir_ / "helper.log";
+    auto pid = platform::os::spawn(INSTALL_HELPER, {good.version, good.url, good.sha256, good.sig, key("maker"),
+                                                    log.string()});
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(platform::os::wait_child(*pid), 0) << read_file(log);
+    std::string stages = read_file(log);
+    EXPECT_TRUE(stages.starts_with("downloading 0\n")) << stages;
+    EXPECT_TRUE(stages.ends_with("checking 0\ninstalling 0\nok\n")) << stages;
+
+    // The script saw the helper end, put the new version in place and started it.
+    ASSERT_TRUE(wait_for([&] { return fs::exists(marker_) && read_file(marker_) == "new \n"; })) << stages;
+    EXPECT_EQ(read_file(appimage_), new_version_);
+    EXPECT_EQ(fs::status(appimage_).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    EXPECT_TRUE(wait_for([&] { return !fs::exists(download_dir()); }));
+    EXPECT_FALSE(fs::exists(apps_ / ".Corvelo.AppImage.update"));
+    EXPECT_EQ(read_file(*update_record_path()), "1.4.0\n");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_NE(server.requests()[0].find("User-Agent: corvelo/0.1.5 (update)\r\n"), std::string::npos);
+}
+
+TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
+    LocalHttpServer server(site(), tls());
+    const std::string before = read_file(appimage_);
+    const UpdateInfo good = offer(server);
+    auto with = [&](auto change) {
+        UpdateInfo o = good;
+        change(o);
+        return o;
+    };
+    struct Case { std::string what; UpdateInfo offer; std::string key; std::string error; bool folder_made; };
+    const std::vector<Case> cases = {
+        {"wrong digest", with([](UpdateInfo& o) { o.sha256 = std::string(64, 'a'); }), key("maker"),
+         "the download doesn't match the published digest", true},
+        {"no signature", with([](UpdateInfo& o) { o.sig = ""; }), key("maker"), "the new version isn't signed", true},
+        {"not a signature", with([](UpdateInfo& o) { o.sig = "c2ln"; }), key("maker"), "the new version isn't signed",
+         true},
+        {"another signer", good, key("stranger"), "the new version is signed by someone else", true},
+        {"signed for another version", with([&](UpdateInfo& o) { o.sig = sign("corvelo\n9.9.9\n" + o.sha256 + "\n"); }),
+         key("maker"), "the new version is signed by someone else", true},
+        {"not found", with([&](UpdateInfo& o) { o.url = server.url("/Corvelo-9.AppImage?src=updater"); }), key("maker"),
+         "the download failed ((22) The requested URL returned error: 404)", true},
+        {"plain http", with([&](UpdateInfo& o) { o.url = "http" + o.url.substr(5); }), key("maker"), "", true},
+        {"a slash in the version", with([](UpdateInfo& o) { o.version = "1.4/../../x"; }), key("maker"),
+         "the version text can't name a folder", false},
+        {"dot dot", with([](UpdateInfo& o) { o.version = ".."; }), key("maker"), "the version text can't name a folder",
+         false},
+        {"a build without a key", good, "", "this copy can't update itself", false},
+        {"not an AppImage", with([](UpdateInfo& o) { o.url = "https://127.0.0.1:1/corvelo.deb?src=updater"; }),
+         key("maker"), "this copy can't update itself", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(testsupport::process_root() / "home/.cache/velmora", ec);
+        std::vector<InstallStage> stages;
+        std::vector<fs::perms> modes;  // of the download folder and the folders above it
+        auto r = install_update(c.offer, [&](const InstallStage& s) {
+            if (stages.empty()) {
+                for (fs::path p = download_dir(c.offer.version); p != testsupport::process_root() / "home/.cache"; p = p.parent_path())
+                    modes.push_back(fs::status(p).permissions() & fs::perms::all);
+            }
+            stages.push_back(s);
+        }, c.key);
+        ASSERT_FALSE(r);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.error().starts_with("the download failed (")) << r.error();
+        } else {
+            EXPECT_EQ(r.error(), c.error);
+        }
+        EXPECT_EQ(read_file(appimage_), before);
+        EXPECT_FALSE(fs::exists(apps_ / ".Corvelo.AppImage.update"));
+        EXPECT_FALSE(fs::exists(download_dir()));
+        EXPECT_FALSE(update_record_path() && fs::exists(*update_record_path()));
+        EXPECT_EQ(!stages.empty(), c.folder_made);
+        if (c.folder_made) {
+            EXPECT_EQ(stages.front(), InstallStage::downloading(0));
+            EXPECT_EQ(modes, std::vector<fs::perms>(3, fs::perms::owner_all));
+        }
+        if (!c.folder_made) {
+            EXPECT_FALSE(fs::exists(testsupport::process_root() / "home/.cache/velmora"));
+        }
+    }
+    EXPECT_FALSE(fs::exists(marker_));
+}
+
+TEST_F(Install, OnlyAnAppImageTheUserMayReplaceUpdatesItself) {
+    LocalHttpServer server(site(), tls());
+    const UpdateInfo good = offer(server);
+    const std::string maker = key("maker");
+    EXPECT_TRUE(can_install_in_place(good, maker));
+    EXPECT_EQ(installed_exe(good.url), appimage_);
+
+    fs::permissions(apps_, fs::perms::owner_all | fs::perms::group_write);
+    EXPECT_FALSE(can_install_in_place(good, maker));
+    auto r = install_update(good, {}, maker);
+    EXPECT_EQ(r.error(), "this copy can't update itself");
+    fs::permissions(apps_, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+    EXPECT_FALSE(installed_exe(good.url));
+    fs::permissions(apps_, fs::perms::owner_all);
+
+    fs::create_symlink(appimage_, apps_ / "link.AppImage");
+    setenv("APPIMAGE", (apps_ / "link.AppImage").c_str(), 1);
+    EXPECT_FALSE(installed_exe(good.url));
+    for (const char* bad : {"relative/Corvelo.AppImage", "", "/nowhere/Corvelo.AppImage"}) {
+        setenv("APPIMAGE", bad, 1);
+        EXPECT_FALSE(installed_exe(good.url)) << bad;
+    }
+    unsetenv("APPIMAGE");
+    EXPECT_FALSE(installed_exe(good.url));
+    setenv("APPIMAGE", apps_.c_str(), 1);
+    EXPECT_FALSE(installed_exe(good.url));
+}
+
+TEST_F(Install, AnOfferIsInstallableOnlyWithADigestASafeHttpsAddressAndAnAppImage) {
+    const std::string k = "a2V5";
+    struct Case { std::string url, sha256; bool ok; };
+    const std::vector<Case> cases = {
+        {"https://d.example/Corvelo.AppImage?src=updater", "ab", true},
+        {"HTTPS://d.example/Corvelo.APPIMAGE?src=updater", "ab", true},
+        {"https://d.example/Corvelo.AppImage?src=updater", "", false},
+        {"http://d.example/Corvelo.AppImage?src=updater", "ab", false},
+        {"https://d.example/Corvelo.msi?src=updater", "ab", false},
+        {"https://d.example/corvelo_1.4.0_amd64.deb?src=updater", "ab", false},
+        {"https://d.example/Corvelo.tar.gz?src=updater", "ab", false},
+        {"https://d.example/a b.AppImage", "ab", false},
+        {"https://d.example/a\".AppImage", "ab", false},
+        {"https://velmora.app/en/apps/corvelo", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(can_install_in_place(UpdateInfo("1.4.0", "", c.url, c.sha256), k), c.ok) << c.url;
+    }
+    EXPECT_FALSE(can_install_in_place(UpdateInfo("1.4.0", "", cases[0].url, "ab"), ""));
+}
+
+TEST(DownloadFileName, IsTheAddressesLastPart) {
+    struct Case { std::string url, want; };
+    const std::vector<Case> cases = {
+        {"https://d.example/dir/", "update"},
+        {"https://d.example/Corvelo-1.4.0.AppImage?src=updater#top", "Corvelo-1.4.0.AppImage"},
+        {"https://d.example/.hidden", "update"},
+        {"https://d.example/My%20App.AppImage", "My%20App.AppImage"},
+        {"https://d.example/a:b", "update"},
+        {"https://d.example/a\\b", "update"},
+        {"plain", "plain"},
+        {"", "update"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(download_file_name(c.url), c.want) << c.url;
+}
+
+TEST(VersionNamesFolder, TakesOnlyPlainVersionTexts) {
+    for (const char* ok : {"1.4.0", "v1.4.0-rc.1+b7", "..."}) EXPECT_TRUE(version_names_folder(ok)) << ok;
+    for (const char* bad : {"", ".", "..", "1/2", "1\\2", "1 2", "1.4.0\n", "é"}) EXPECT_FALSE(version_names_folder(bad)) << bad;
+}
+
+TEST_F(Install, TheRecordTellsOfAnUpdateThatDidNotTakeEffect) {
+    const fs::path record = *update_record_path();
+    EXPECT_EQ(record, testsupport::process_root() / "home/.local/share/velmora/updates/corvelo.txt");
+    struct Case { std::string text; std::optional<std::string> want; };
+    const std::vector<Case> cases = {
+        {"1.4.0\n", "the update didn't finish after the app quit"},
+        {"1.4.0", "the update didn't finish after the app quit"},
+        {"1.4.0\r\nthe setup stopped with code 2\n", "the setup stopped with code 2"},
+        {"1.4.0\n\nmore\n", ""},
+        {"0.1.5\n", std::nullopt},
+        {"0.1.4\nfailed\n", std::nullopt},
+        {"not a version\nfailed\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        write_file(record, c.text);
+        EXPECT_EQ(take_update_record(), c.want) << c.text;
+        EXPECT_FALSE(fs::exists(record)) << c.text;
+    }
+    write_file(record, "1.4.0\n\xff\n");
+    EXPECT_EQ(take_update_record(), std::nullopt);
+    EXPECT_TRUE(fs::exists(record));
+    fs::remove(record);
+    EXPECT_EQ(take_update_record(), std::nullopt);
+}
+
+}  // namespace

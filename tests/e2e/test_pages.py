@@ -1,0 +1,218 @@
+"""The workspace pages in the real window: the sidebar moves between pages, a guide tile opens
+its table with its filter, and the guide and follow-ups pages at three window widths in the
+dark and light looks (screenshots kept as artefacts).
+
+The desktop's look reaches the window through GSettings, here a key file in the test's own
+config folder; the window starts on a cockpit written by the test, dated from today.
+"""
+import datetime
+import json
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
+CORVELO = os.path.join(os.path.dirname(os.path.abspath(BIN)), "bin", "corvelo")
+ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
+env = None
+
+TODAY = datetime.date.today()
+SUNDAY = TODAY + datetime.timedelta(days=6 - TODAY.weekday())
+
+
+def day(offset):
+    return (TODAY + datetime.timedelta(days=offset)).isoformat()
+
+
+def line(id, **cells):
+    return {"id": id, "cells": dict(sorted(cells.items()))}
+
+
+def cockpit():
+    # Overdue, today and, unless today is Sunday, later this week; one contact after Sunday.
+    later = (SUNDAY - TODAY).days
+    return {
+        "goals": [
+            line(1, week="W01", priority="1", goal="Book five discovery calls", status="In progress"),
+            line(2, week="W01", priority="2", goal="Publish the offer page", status="Done"),
+            line(3, week="W01", priority="3", goal="Price the group coaching", status="In progress"),
+            line(4, week="W52", priority="1", goal="Sort the accounting", status="Blocked"),
+            line(5, week="W01", priority="2", goal="Write the welcome email", status="To do"),
+        ],
+        "actions": [
+            line(10, date=day(-3), action="Sent a note after the meetup", type="Message sent", contact="20",
+                 follow_up="Ask how the trial went", follow_up_on=day(-2)),
+            line(11, date=day(-1), action="Call with Yanis", type="Call", contact="21",
+                 follow_up="Send the summary", follow_up_on=day(later)),
+        ],
+        "signals": [line(30, date=day(-2), signal="Two freelancers asked for a monthly plan", importance="High")],
+        "questions": [line(40, question="Do clients want group sessions?", status="To clarify")],
+        "contacts": [
+            line(20, name="Claire Vautrin", stage="Contacted", next="Ask whether the pre-sale suits her",
+                 follow_up=day(-5)),
+            line(21, name="Yanis Ferrat", stage="In conversation", next="Offer a 20-minute call", follow_up=day(0)),
+            line(22, name="Maelle Orsini", stage="Client", next="Ask for two referrals", follow_up=day(0)),
+            line(23, name="Hugo Delmas", stage="Lead", next="Send a first message", follow_up=day(later + 1)),
+            line(24, name="Elsa Moretti", stage="Client", next="Check in after her first week"),
+        ],
+        "posts": {},
+    }
+
+
+def setUpModule():
+    global env
+    env = harness.Environment(artifacts=ARTIFACTS)
+    env.env["GSETTINGS_BACKEND"] = "keyfile"
+    env.start()
+
+
+def tearDownModule():
+    env.stop()
+
+
+def set_look(look):
+    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
+
+
+def write_cockpit():
+    folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "cockpit.json"), "w") as f:
+        json.dump(cockpit(), f, indent=2)
+
+
+def open_window(look="dark"):
+    set_look(look)
+    write_cockpit()
+    s = env.session(CORVELO)
+    s.wait_ready()
+    s.wait_find(".guide h1")
+    return s
+
+
+def row(s, title):
+    return s.find(f".sidebar-list > button[title='{title}']")
+
+
+def page_title(s):
+    return s.execute("var g = document.querySelector('.guide h1');"
+                     "if (g) return 'guide: ' + g.textContent;"
+                     "var t = document.querySelector('.main-col .col-title');"
+                     "return t ? t.textContent : null;")
+
+
+def open_row(s):
+    return s.execute("return [...document.querySelectorAll('.sidebar-row-on')].map(b => b.title);")
+
+
+class Pages(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = open_window()
+        cls.at_start = open_row(cls.s)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def home(self):
+        row(self.s, "How it works").click()
+        harness.wait_until(lambda: self.s.execute("return !!document.querySelector('.guide')"), what="the guide")
+
+    def test_sidebar_rows_switch_pages(self):
+        self.assertEqual(self.at_start, ["How it works"])
+        for title, shown in [("Weekly goals", "Weekly goals"), ("Field progress", "Field progress"),
+                             ("Weak signals", "Weak signals"), ("Open questions", "Open questions"),
+                             ("Contacts", "Contacts"), ("Follow-ups", "Follow-ups"),
+                             ("How it works", "guide: My founder cockpit")]:
+            with self.subTest(row=title):
+                row(self.s, title).click()
+                harness.wait_until(lambda: page_title(self.s) == shown, what=shown)
+                self.assertEqual(open_row(self.s), [title])
+        counts = self.s.execute("return [...document.querySelectorAll('.sidebar-list > button')]"
+                                ".map(b => b.title + '=' + (b.querySelector('.sidebar-count') || {}).textContent);")
+        due = "5" if SUNDAY != TODAY else "4"
+        self.assertEqual(counts, ["How it works=undefined", "Weekly goals=5", "Field progress=2", "Weak signals=1",
+                                  "Open questions=1", "Contacts=5", f"Follow-ups={due}"])
+        self.assertEqual(self.s.find(".sidebar-count-late").attr("title"), "Some are overdue")
+
+    def test_a_guide_tile_opens_its_table_with_its_filter(self):
+        cases = [("Show the priorities that are “In progress”", "Weekly goals", "In progress", 2),
+                 ("Show the contacts at “Client”", "Contacts", "Client", 2)]
+        for tile, table, chip, lines in cases:
+            with self.subTest(tile=tile):
+                self.home()
+                self.s.find(f"button.recap-tile[title='{tile}']").click()
+                harness.wait_until(lambda: page_title(self.s) == table, what=table)
+                on = self.s.execute("return [...document.querySelectorAll('.chip-on')].map(c => c.firstChild.textContent);")
+                self.assertEqual(on, [chip])
+                pills = self.s.execute("return [...document.querySelectorAll('.grid tbody .row')]"
+                                       ".map(r => [...r.querySelectorAll('.pill')].map(p => p.textContent));")
+                self.assertEqual(len(pills), lines)
+                for p in pills:
+                    self.assertIn(chip, p)
+                self.assertEqual(self.s.find(".search").prop("value"), "")
+                self.assertEqual(open_row(self.s), [table])
+
+    def test_the_due_button_opens_the_follow_ups_grouped_by_urgency(self):
+        self.home()
+        due = self.s.find("button.guide-due")
+        later = SUNDAY != TODAY
+        n, k = (5, 2) if later else (4, 2)
+        self.assertEqual(due.attr("class"), "guide-due guide-due-late")
+        self.assertTrue(due.text().startswith(f"{n} follow-ups due before Sunday, {k} of them late"), due.text())
+        due.click()
+        harness.wait_until(lambda: page_title(self.s) == "Follow-ups", what="the follow-ups page")
+        heads = self.s.execute("return [...document.querySelectorAll('.followup-head')]"
+                               ".map(h => h.className + ': ' + h.textContent);")
+        expected = ["followup-head followup-bad: Overdue2", "followup-head followup-warn: Today2"]
+        if later:
+            expected.append("followup-head followup-warn: Later this week1")
+        self.assertEqual(heads, expected)
+
+
+class Looks(unittest.TestCase):
+    """Screenshots of the guide and the follow-ups page; each look in a window of its own."""
+
+    WIDTHS = {1320: 292, 900: 220, 650: 58}
+    BACKGROUND = {"dark": "rgb(16, 13, 28)", "light": "rgb(247, 245, 253)"}
+
+    def test_guide_and_follow_ups_at_three_widths_in_both_looks(self):
+        for look in ("dark", "light"):
+            s = open_window(look)
+            try:
+                harness.wait_until(lambda: s.execute("return document.body.classList.contains('light')")
+                                   == (look == "light"), what=f"the {look} look")
+                for width, sidebar in self.WIDTHS.items():
+                    with self.subTest(look=look, width=width):
+                        s._call("POST", "/window/rect", {"width": width, "height": 860})
+                        harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                        row(s, "How it works").click()
+                        s.wait_find(".guide h1")
+                        self.assertEqual(s.execute("return getComputedStyle(document.body).backgroundColor"),
+                                         self.BACKGROUND[look])
+                        self.assertEqual(s.execute("return document.querySelector('.sidebar')"
+                                                   ".getBoundingClientRect().width"), sidebar)
+                        s.screenshot(f"guide-{width}-{look}")
+                        row(s, "Follow-ups").click()
+                        s.wait_find(".followups")
+                        # Narrow page columns put a line's two buttons under it.
+                        wraps = s.execute("var f = document.querySelector('.followup');"
+                                          "var b = f.querySelector('.btn'), m = f.querySelector('.followup-main');"
+                                          "return b.getBoundingClientRect().top >= m.getBoundingClientRect().bottom;")
+                        self.assertEqual(wraps, width - sidebar <= 680)
+                        s.screenshot(f"followups-{width}-{look}")
+            finally:
+                s.close()
+            time.sleep(0.2)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,163 @@
+"""The table pages in the real window (e2e_sheet): chips, search, sort, the CSV dialogs
+answered from a file, a large table drawn a window at a time, and screenshots."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
+ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
+APP = os.path.join(BIN, "e2e_sheet")
+env = None
+answers = None
+
+
+def setUpModule():
+    global env, answers
+    env = harness.Environment(artifacts=ARTIFACTS)
+    answers = os.path.join(env.root, "dialog-answers")
+    env.env["CORVELO_TEST_DIALOGS"] = answers
+    env.start()
+
+
+def tearDownModule():
+    env.stop()
+
+
+def js_text(s, css):
+    return s.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", css)
+
+
+def js_texts(s, css):
+    return s.execute("return [...document.querySelectorAll(arguments[0])].map(e => e.textContent);", css)
+
+
+def wait_text(s, css, expected, timeout=10):
+    return harness.wait_until(lambda: js_text(s, css) == expected, timeout=timeout,
+                              what=f"{css} to read {expected!r} (now {js_text(s, css)!r})")
+
+
+def click_text(s, css, text):
+    for e in s.find_all(css):
+        if e.text() == text:
+            e.click()
+            return
+    raise AssertionError(f"no {css} reads {text!r}")
+
+
+class Sheet(unittest.TestCase):
+    def start(self, *args):
+        s = env.session(APP, [str(a) for a in args])
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".main-col .col-title")
+        return s
+
+    def names(self, s):
+        return js_texts(s, "tbody tr.row td:first-child .clamp")
+
+    def test_a_chip_filters_and_shows_k_of_n(self):
+        s = self.start("contacts", 12)
+        wait_text(s, ".col-title", "Contacts")
+        self.assertIsNone(js_text(s, ".filters-shown"))
+        chip = [e for e in s.find_all(".filters > .chip") if e.text().startswith("Proposal sent")][0]
+        chip.click()
+        wait_text(s, ".filters-shown", "2 of 12")
+        self.assertEqual(self.names(s), ["Contact 4", "Contact 10"])
+        self.assertEqual(js_text(s, ".chip-on"), "Proposal sent2")
+
+    def test_a_search_without_match_shows_its_placeholder_until_show_all(self):
+        s = self.start("contacts", 12)
+        s.find("input.search").click()
+        s.keys("zzz")
+        wait_text(s, ".placeholder-title", "No line matches")
+        wait_text(s, ".filters-shown", "0 of 12")
+        s.find(".placeholder .btn").click()
+        harness.wait_until(lambda: len(self.names(s)) == 12, what="every line back")
+        self.assertEqual(s.find("input.search").prop("value"), "")
+
+    def test_three_header_clicks_sort_up_down_and_back(self):
+        s = self.start("contacts", 12)
+        header = s.find("thead th:first-child")
+        table_order = [f"Contact {i}" for i in range(1, 13)]
+        self.assertEqual(self.names(s), table_order)
+        ascending = sorted(table_order, key=str.lower)
+        header.click()
+        wait_text(s, "thead th:first-child .sort-mark", "▲")
+        self.assertEqual(self.names(s), ascending)
+        header.click()
+        wait_text(s, "thead th:first-child .sort-mark", "▼")
+        self.assertEqual(self.names(s), list(reversed(ascending)))
+        header.click()
+        harness.wait_until(lambda: js_text(s, ".sort-mark") is None, what="no sort mark")
+        self.assertEqual(self.names(s), table_order)
+
+    def test_an_import_through_the_dialog_reports_and_shows_the_lines(self):
+        csv = os.path.join(env.root, "new people.csv")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write("First Name,Last Name,Company\nAda,Quill,Loom Works\nBen,Stroud,Kiln & Co\n")
+        with open(answers, "w") as f:
+            f.write(csv + "\n")
+        s = self.start("contacts", 12)
+        s.find(".filters > .chip:nth-child(3)").click()  # a filter the import clears
+        click_text(s, ".filters-tools .btn-small", "Import CSV")
+        wait_text(s, ".notice > span", "2 lines added to Contacts from new people.csv.")
+        harness.wait_until(lambda: len(self.names(s)) == 14, what="the new lines")
+        self.assertIn("Ada Quill", self.names(s))
+        self.assertIsNone(js_text(s, ".filters-shown"))
+        with open(answers + ".asked") as f:
+            self.assertIn("open\tImport into Contacts\tCSV *.[cC][sS][vV] *.[tT][xX][tT] *.[tT][sS][vV]", f.read())
+        s.find(".notice-close").click()
+        harness.wait_until(lambda: js_text(s, ".notice") is None, what="the notice gone")
+
+    def test_an_export_writes_the_byte_order_mark_and_the_labels(self):
+        out = os.path.join(env.root, "exported.csv")
+        with open(answers, "w") as f:
+            f.write(out + "\n")
+        s = self.start("contacts", 12)
+        click_text(s, ".filters-tools .btn-small", "Export CSV")
+        wait_text(s, ".notice > span", f"12 lines saved to {out}")
+        with open(out, "rb") as f:
+            data = f.read()
+        self.assertTrue(data.startswith("\ufeffName,Next step,Next follow-up,Stage,".encode()))
+        self.assertEqual(data.count(b"\n"), 13)
+
+    def test_a_large_table_draws_only_the_lines_near_the_view(self):
+        s = self.start("contacts", 3000)
+        harness.wait_until(lambda: len(self.names(s)) > 0, what="rows")
+        self.assertLess(len(self.names(s)), 150)
+        height = s.execute("return document.querySelector('.grid-scroll').scrollHeight;")
+        self.assertGreater(height, 3000 * 30)
+        # Held at the bottom, as a scroll bar dragged all the way down is: the last line comes
+        # to sit at the bottom of the scroll area, with no gap under it.
+        gap_script = ("const sc = document.querySelector('.grid-scroll'); sc.scrollTop = sc.scrollHeight;"
+                      "const rows = sc.querySelectorAll('tbody tr.row');"
+                      "const last = rows[rows.length - 1];"
+                      "return [last.querySelector('.clamp').textContent,"
+                      "        sc.getBoundingClientRect().bottom - last.getBoundingClientRect().bottom];")
+
+        def at_bottom():
+            name, gap = s.execute(gap_script)
+            s.settle()
+            return name == "Contact 3000" and abs(gap) < 2
+
+        harness.wait_until(at_bottom, what="the last line at the bottom")
+        self.assertLess(len(self.names(s)), 150)
+        s.execute("document.querySelector('.grid-scroll').scrollTop = 0;")
+        harness.wait_until(lambda: self.names(s)[:1] == ["Contact 1"], what="the first line back")
+
+    def test_screenshots_at_three_widths(self):
+        for width in (1320, 900, 650):
+            s = self.start("contacts", 40, "width", width)
+            harness.wait_until(lambda: len(js_texts(s, ".card, tr.row")) > 0, what="lines")
+            self.assertEqual(s.execute("return window.innerWidth;"), width)
+            cards = s.execute("return getComputedStyle(document.querySelector('.cards')).display !== 'none';")
+            self.assertEqual(cards, width != 1320, f"cards at {width} px")
+            s.screenshot(f"sheet_contacts_{width}")
+            s.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
