@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/image.hpp"
+
 namespace platform::gtk {
 
-// A window icon as 8-bit RGBA pixels, rows top to bottom, width * height * 4 bytes.
-struct WindowIcon {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
+// A window icon: 8-bit RGBA pixels, rows top to bottom.
+using WindowIcon = image::Image;
 
 struct WindowSettings {
     // Folder where the web view keeps its profile (storage, caches); empty keeps WebKit's

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/json/scan.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace platform::json {
 
@@ -115,6 +116,56 @@ char* write_quoted(char* p, std::string_view s) {
     }
     *p++ = '"';
     return p;
+}
+
+namespace {
+
+// The index of the first byte in p[0, n) that is special or not ASCII, or n.
+std::size_t find_special_or_high(const char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (int mask = detail::special_mask(v) | _mm_movemask_epi8(v))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80 || detail::is_special(c)) return i;
+    }
+    return n;
+}
+
+}  // namespace
+
+void append_script_quoted(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t run = find_special_or_high(s.data() + i, s.size() - i);
+        out.append(s.data() + i, run);
+        i += run;
+        if (i >= s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            char esc[6];
+            out.append(esc, escape_of(c, esc));
+            ++i;
+            continue;
+        }
+        const auto seq = platform::text::decode_utf8(s, i);
+        if (!seq.valid) {
+            out += platform::text::REPLACEMENT_CHARACTER;
+            ++i;
+        } else {
+            if (seq.code_point == 0x2028) out += "\\u2028";
+            else if (seq.code_point == 0x2029) out += "\\u2029";
+            else out.append(s.data() + i, seq.length);
+            i += seq.length;
+        }
+    }
+    out += '"';
 }
 
 void append_quoted(std::string& out, std::string_view s) {

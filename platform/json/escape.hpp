@@ -22,4 +22,10 @@ inline std::string quoted(std::string_view text) {
 std::size_t quoted_size(std::string_view text);
 char* write_quoted(char* p, std::string_view text);
 
+// Appends the text in double quotes as a JSON string that is also a JavaScript string
+// literal, for text that goes into a web page's scripts: escaped as above, except that every
+// byte that is not part of a well-formed UTF-8 sequence becomes U+FFFD (one per byte) and
+// U+2028 and U+2029 are written \u2028 and \u2029.
+void append_script_quoted(std::string& out, std::string_view text);
+
 }  // namespace platform::json

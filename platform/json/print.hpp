@@ -13,4 +13,8 @@ std::string to_compact(const nlohmann::json& value);
 // Two-space indent, line feeds, no final line end.
 std::string to_pretty(const nlohmann::json& value);
 
+// The compact form, with U+2028 and U+2029 escaped so that it is also a JavaScript literal
+// (older engines end a string literal at either).
+std::string to_script(const nlohmann::json& value);
+
 }  // namespace platform::json

@@ -14,9 +14,14 @@ std::string_view trim(std::string_view s);
 // Full Unicode lower-case mapping (root locale; "İ" becomes "i̇", two code points).
 std::string to_lower(std::string_view s);
 
+// Appends the full lower-case mapping of one code point taken on its own, without the context
+// of its neighbours (a capital sigma gives "σ" wherever it stands; "İ" gives "i̇").
+void append_lower(std::string& out, char32_t c);
+
 // Character classes of one code point.
 bool is_white_space(char32_t c);
 bool is_letter(char32_t c);  // general category L*
 bool is_digit(char32_t c);   // general category Nd
+bool is_letter_or_number(char32_t c);  // the Alphabetic property, or a number (Nd, Nl, No)
 
 }  // namespace platform::text

@@ -13,6 +13,7 @@ namespace platform::webui::detail {
 
 class EditWriter {
 public:
+    EditWriter();
     void el(std::uint64_t id, const std::string& tag, const std::string& ns);  // "ns" when ns is set
     void tx(std::uint64_t id, const std::string& text);
     void st(std::uint64_t id, const std::string& text);
@@ -28,13 +29,10 @@ public:
     std::string take_batch(std::uint64_t seq);
 
 private:
+    static constexpr std::string_view kOpening = R"({"t":"batch","edits":[)";
     void begin();
-    std::string out_;
+    std::string out_;  // the batch message so far
     std::size_t count_ = 0;
 };
-
-// Appends `s` as a JSON string the page can take as it is: invalid UTF-8 becomes U+FFFD, and
-// U+2028 and U+2029 are escaped.
-void append_json_string(std::string& out, std::string_view s);
 
 }  // namespace platform::webui::detail

@@ -1,23 +1,13 @@
 #include "platform/webui/page.hpp"
 
+#include "platform/json/print.hpp"
 #include "platform/webui/page_hub.hpp"
 
 namespace platform::webui {
 
 using json = nlohmann::json;
 
-std::string js_literal(const json& v) {
-    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
-    // Valid JSON, but not valid in older JavaScript string literals.
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 3, "\xE2\x80\xA8") == 0) { out += "\\u2028"; i += 2; }
-        else if (s.compare(i, 3, "\xE2\x80\xA9") == 0) { out += "\\u2029"; i += 2; }
-        else out += s[i];
-    }
-    return out;
-}
+std::string js_literal(const json& v) { return platform::json::to_script(v); }
 
 void Page::run(std::string code) {
     if (hub_) hub_->emit(json{{"t", "run"}, {"js", std::move(code)}});

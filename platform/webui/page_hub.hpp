@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/print.hpp"
 #include "platform/runtime/executor.hpp"
 #include "platform/runtime/task.hpp"
 
@@ -30,7 +31,7 @@ struct ChannelHub {
     std::unordered_map<std::uint64_t, State> channels;
 
     void emit(const nlohmann::json& m) {
-        if (!quiet && send) send(m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        if (!quiet && send) send(platform::json::to_compact(m));
     }
     void wake(State& st) {
         if (!st.waiter) return;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appdeck/src/library/open.hpp"
+#include "appdeck/src/ui/banners/banners.hpp"
 #include "appdeck/src/ui/connect/connect.hpp"
 #include "appdeck/src/ui/header/header.hpp"
 #include "appdeck/src/ui/library/library.hpp"
@@ -100,7 +101,7 @@ Node app_tree(Scope& cx, Node workspace) {
 
     const std::optional<std::string>& problem = saver->problem().read();
     return fragment(
-        empty(),                                  // Banners
+        component(appdeck::ui::banners::Banners, appdeck::ui::banners::BannersProps{}),
         component(appdeck::ui::header::Header, header_props(open_settings, open_connect)),
         connect_open.read() ? component(appdeck::ui::connect::ConnectWindow, connect_props(close_connect)) : empty(),
         settings_open.read() ? component(appdeck::ui::settings::SettingsWindow,

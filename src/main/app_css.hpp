@@ -112,11 +112,25 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
 .btn-danger:hover:not(:disabled) { background: var(--red-bg); border-color: var(--red-bg); color: #fff; }
 
 /* ---- window frame ---- */
+/* The page's roots stack in one column the height of the window: the header, a storage
+   problem's line when there is one, then the workspace, which gives up that line's height. */
+#app { display: flex; flex-direction: column; height: 100vh; }
 .body {
   position: relative;
   display: flex;
+  flex: 1 1 auto;
+  min-height: 0;
   height: calc(100vh - var(--deck-header-h, 0px));
   overflow: hidden;
+}
+.storage-problem {
+  flex-shrink: 0;
+  padding: 8px 18px;
+  background: color-mix(in srgb, var(--red) 14%, var(--bg0));
+  border-bottom: 1px solid color-mix(in srgb, var(--red) 40%, transparent);
+  color: var(--red);
+  font-size: 12px;
+  overflow-wrap: anywhere;
 }
 
 .sidebar {

@@ -1,7 +1,7 @@
 #pragma once
 // The window icon: a 1024 x 1024 PNG held in the program, reduced to 64 x 64 with a Lanczos3
-// filter. GdkPixbuf (decoding) and pixman (the filter) are loaded only when an icon is made,
-// so the assistant mode never loads them.
+// filter (platform/image), whose libraries are loaded only when an icon is made, so the
+// assistant mode never loads them.
 #include <cstdint>
 #include <optional>
 #include <span>

@@ -1,43 +1,15 @@
 // Heading recognition and lenient day reading for the CSV import.
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
-
 #include <array>
 #include <span>
 #include <vector>
 
+#include "platform/text/unicode.hpp"
 #include "platform/text/utf8.hpp"
 #include "src/model/csv_import.hpp"
 
 namespace corvelo::model {
 
 namespace {
-
-bool is_letter_or_number(UChar32 c) {
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    const auto t = u_charType(c);
-    return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
-}
-
-// Full lower-case mapping of one character on its own (no context such as a final sigma).
-void append_lower(std::string& out, UChar32 c) {
-    UChar src[2];
-    int32_t len = 0;
-    U16_APPEND_UNSAFE(src, len, c);
-    UChar dst[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strToLower(dst, 8, src, len, "", &status);
-    if (U_FAILURE(status) || n > 8) {
-        platform::text::append_utf8(out, static_cast<char32_t>(u_tolower(c)));
-        return;
-    }
-    for (int32_t i = 0; i < n;) {
-        UChar32 d;
-        U16_NEXT(dst, i, n, d);
-        platform::text::append_utf8(out, static_cast<char32_t>(d));
-    }
-}
 
 struct Synonyms {
     TableKind table;
@@ -168,20 +140,18 @@ constexpr Item year_slashed[] = {P(Part::Year), L('/'), P(Part::Month), L('/'), 
 std::string normalize_label(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto len = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < len;) {
-        const uint8_t b = s[i];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {  // ASCII: letters and digits are kept, everything else goes
             ++i;
             if (b >= 'A' && b <= 'Z') out.push_back(static_cast<char>(b - 'A' + 'a'));
             else if ((b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) out.push_back(static_cast<char>(b));
             continue;
         }
-        UChar32 c;
-        U8_NEXT(s, i, len, c);
-        if (c < 0 || !is_letter_or_number(c)) continue;
-        append_lower(out, c);
+        const auto q = platform::text::decode_utf8(text, i);
+        i += q.length;
+        if (!q.valid || !platform::text::is_letter_or_number(q.code_point)) continue;
+        platform::text::append_lower(out, q.code_point);
     }
     return out;
 }

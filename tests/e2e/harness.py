@@ -56,6 +56,8 @@ class Environment:
             "VELMORA_LIBRARY": os.path.join(self.root, "library"),
             "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory",
+            # The window asks the maker's server for updates and notices: never from a test.
+            "DISABLE_UPDATE_CHECK": "1",
         })
         for key in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "VELMORA_LIBRARY"):
             os.makedirs(self.env[key], exist_ok=True)

@@ -214,5 +214,81 @@ class Looks(unittest.TestCase):
             time.sleep(0.2)
 
 
+class Layout(unittest.TestCase):
+    """Where the editor goes and what the table keeps, by the window's width."""
+
+    def test_the_editor_beside_or_over_the_table(self):
+        s = open_window()
+        try:
+            probe = ("var q = s => document.querySelector(s), box = s => q(s) && q(s).getBoundingClientRect();"
+                     "var show = s => q(s) ? getComputedStyle(q(s)).display : null;"
+                     "return {column: Math.round(box('.main-col').width), editor: Math.round(box('.detail-col').width),"
+                     " editor_at: getComputedStyle(q('.detail-col')).position, backdrop: show('.detail-backdrop'),"
+                     " grid: show('.grid'), cards: show('.cards'), sidebar: Math.round(box('.sidebar').width)};")
+            # Whether the table keeps its extra columns, asked with the table shown.
+            extra_probe = ("var g = document.querySelector('.grid'); g.style.display = 'table';"
+                     "var shown = getComputedStyle(g.querySelector('td.col-extra')).display;"
+                     "g.style.display = ''; return shown;")
+            cases = [
+                # width: page column, editor position, backdrop, grid, cards, extra columns
+                (1320, 608, "static", "none", "table", "none", "none"),
+                (1200, 488, "static", "none", "table", "none", "none"),
+                (900, 680, "absolute", "block", "none", "flex", "table-cell"),
+                (650, 592, "absolute", "block", "none", "flex", "table-cell"),
+            ]
+            row(s, "Contacts").click()
+            s.wait_find(".grid")
+            for width, column, at, backdrop, grid, cards, extra in cases:
+                with self.subTest(width=width):
+                    s._call("POST", "/window/rect", {"width": width, "height": 860})
+                    harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                    s.execute("var b = document.querySelector('.detail-backdrop'); if (b) b.click();")
+                    s.execute("document.querySelector('.row-open').click();")
+                    got = harness.wait_until(lambda: s.execute("return document.querySelector('.detail-col') ? 1 : 0")
+                                             and s.execute(probe), what="the editor")
+                    got["extra"] = s.execute(extra_probe)
+                    self.assertEqual((got["column"], got["editor_at"], got["backdrop"], got["grid"], got["cards"],
+                                      got["extra"]), (column, at, backdrop, grid, cards, extra))
+                    self.assertEqual(got["editor"], min(420, width - got["sidebar"]) if width > 700 else width)
+                    s.screenshot(f"contacts-editor-{width}")
+            # Without the editor a 650 px window shows the sidebar's badges alone, counts at the corner.
+            s.execute("document.querySelector('.detail-backdrop').click();")
+            harness.wait_until(lambda: not s.execute("return !!document.querySelector('.detail-col')"), what="closed")
+            corner = s.execute("var r = document.querySelector('.sidebar-list > button[title=Contacts]');"
+                               "var c = r.querySelector('.sidebar-count').getBoundingClientRect(), b = r.getBoundingClientRect();"
+                               "return [getComputedStyle(r.querySelector('.sidebar-main')).display,"
+                               " Math.round(b.right - c.right) <= 4, Math.round(c.top - b.top) <= 4];")
+            self.assertEqual(corner, ["none", True, True])
+        finally:
+            s.close()
+
+
+class Frame(unittest.TestCase):
+    def test_a_storage_problem_line_sits_above_the_workspace_which_still_fits_the_window(self):
+        # A folder where the cockpit file should be: it cannot be read, so saving waits.
+        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+        path = os.path.join(folder, "cockpit.json")
+        os.makedirs(folder, exist_ok=True)
+        if os.path.isfile(path):
+            os.remove(path)
+        os.makedirs(path, exist_ok=True)
+        try:
+            set_look("dark")
+            with env.session(CORVELO) as s:
+                s.wait_ready()
+                s.wait_find(".storage-problem")
+                s.wait_find(".guide h1")
+                got = s.execute("var p = document.querySelector('.storage-problem').getBoundingClientRect();"
+                                "var b = document.querySelector('.body').getBoundingClientRect();"
+                                "var h = document.querySelector('.deck-header');"
+                                "return [Math.round(h ? h.getBoundingClientRect().bottom : 0) <= Math.round(p.top),"
+                                " Math.round(p.bottom) === Math.round(b.top), Math.round(b.bottom) === innerHeight,"
+                                " document.scrollingElement.scrollHeight <= innerHeight];")
+                self.assertEqual(got, [True, True, True, True])
+                s.screenshot("storage-problem")
+        finally:
+            os.rmdir(path)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,7 @@
-"""The table pages in the real window (e2e_sheet): chips, search, sort, the CSV dialogs
-answered from a file, a large table drawn a window at a time, and screenshots."""
+"""The table pages in the real window: chips, search, sort, the CSV dialogs answered from a
+file, a large table drawn a window at a time, and screenshots at three widths. The window
+starts on a cockpit written by the test."""
+import json
 import os
 import sys
 import unittest
@@ -8,10 +10,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
+CORVELO = os.path.join(os.path.dirname(os.path.abspath(BIN)), "bin", "corvelo")
 ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
-APP = os.path.join(BIN, "e2e_sheet")
 env = None
 answers = None
+STAGES = ["Lead", "Contacted", "In conversation", "Proposal sent", "Client", "Not now"]
+NEXTS = ["Send the proposal",
+         "Call back after the trade fair to talk about the second phase of the pilot, with the numbers "
+         "from the first month and a short list of open questions",
+         "", "Ask for an introduction to their head of operations"]
 
 
 def setUpModule():
@@ -19,11 +26,29 @@ def setUpModule():
     env = harness.Environment(artifacts=ARTIFACTS)
     answers = os.path.join(env.root, "dialog-answers")
     env.env["CORVELO_TEST_DIALOGS"] = answers
+    env.env["DISABLE_UPDATE_CHECK"] = "1"
     env.start()
 
 
 def tearDownModule():
     env.stop()
+
+
+def cockpit_path():
+    return os.path.join(env.env["XDG_DATA_HOME"], "corvelo", "cockpit.json")
+
+
+def write_cockpit(contacts):
+    lines = []
+    for i in range(contacts):
+        cells = {"name": f"Contact {i + 1}", "stage": STAGES[i % 6], "next": NEXTS[i % 4],
+                 "email": f"contact{i + 1}@example.com"}
+        if i % 3 != 2:
+            cells["follow_up"] = f"2025-03-{i % 28 + 1:02}"
+        lines.append({"id": i + 1, "cells": dict(sorted(cells.items()))})
+    os.makedirs(os.path.dirname(cockpit_path()), exist_ok=True)
+    with open(cockpit_path(), "w") as f:
+        json.dump({"goals": [], "actions": [], "signals": [], "questions": [], "contacts": lines, "posts": {}}, f)
 
 
 def js_text(s, css):
@@ -48,18 +73,22 @@ def click_text(s, css, text):
 
 
 class Sheet(unittest.TestCase):
-    def start(self, *args):
-        s = env.session(APP, [str(a) for a in args])
+    def start(self, contacts):
+        """The window on a cockpit of that many contacts, moved to the contacts page."""
+        write_cockpit(contacts)
+        s = env.session(CORVELO)
         self.addCleanup(s.close)
         s.wait_ready()
-        s.wait_find(".main-col .col-title")
+        s.wait_find(".guide h1")
+        s.find(".sidebar-list > button[title='Contacts']").click()
+        wait_text(s, ".main-col .col-title", "Contacts")
         return s
 
     def names(self, s):
         return js_texts(s, "tbody tr.row td:first-child .clamp")
 
     def test_a_chip_filters_and_shows_k_of_n(self):
-        s = self.start("contacts", 12)
+        s = self.start(12)
         wait_text(s, ".col-title", "Contacts")
         self.assertIsNone(js_text(s, ".filters-shown"))
         chip = [e for e in s.find_all(".filters > .chip") if e.text().startswith("Proposal sent")][0]
@@ -69,7 +98,7 @@ class Sheet(unittest.TestCase):
         self.assertEqual(js_text(s, ".chip-on"), "Proposal sent2")
 
     def test_a_search_without_match_shows_its_placeholder_until_show_all(self):
-        s = self.start("contacts", 12)
+        s = self.start(12)
         s.find("input.search").click()
         s.keys("zzz")
         wait_text(s, ".placeholder-title", "No line matches")
@@ -79,7 +108,7 @@ class Sheet(unittest.TestCase):
         self.assertEqual(s.find("input.search").prop("value"), "")
 
     def test_three_header_clicks_sort_up_down_and_back(self):
-        s = self.start("contacts", 12)
+        s = self.start(12)
         header = s.find("thead th:first-child")
         table_order = [f"Contact {i}" for i in range(1, 13)]
         self.assertEqual(self.names(s), table_order)
@@ -100,12 +129,18 @@ class Sheet(unittest.TestCase):
             f.write("First Name,Last Name,Company\nAda,Quill,Loom Works\nBen,Stroud,Kiln & Co\n")
         with open(answers, "w") as f:
             f.write(csv + "\n")
-        s = self.start("contacts", 12)
+        s = self.start(12)
         s.find(".filters > .chip:nth-child(3)").click()  # a filter the import clears
         click_text(s, ".filters-tools .btn-small", "Import CSV")
         wait_text(s, ".notice > span", "2 lines added to Contacts from new people.csv.")
         harness.wait_until(lambda: len(self.names(s)) == 14, what="the new lines")
         self.assertIn("Ada Quill", self.names(s))
+
+        def saved():
+            with open(cockpit_path()) as f:
+                return [c["cells"].get("name") for c in json.load(f)["contacts"]][-2:] == ["Ada Quill", "Ben Stroud"]
+
+        harness.wait_until(saved, what="the new lines saved")
         self.assertIsNone(js_text(s, ".filters-shown"))
         with open(answers + ".asked") as f:
             self.assertIn("open\tImport into Contacts\tCSV *.[cC][sS][vV] *.[tT][xX][tT] *.[tT][sS][vV]", f.read())
@@ -116,7 +151,7 @@ class Sheet(unittest.TestCase):
         out = os.path.join(env.root, "exported.csv")
         with open(answers, "w") as f:
             f.write(out + "\n")
-        s = self.start("contacts", 12)
+        s = self.start(12)
         click_text(s, ".filters-tools .btn-small", "Export CSV")
         wait_text(s, ".notice > span", f"12 lines saved to {out}")
         with open(out, "rb") as f:
@@ -125,7 +160,7 @@ class Sheet(unittest.TestCase):
         self.assertEqual(data.count(b"\n"), 13)
 
     def test_a_large_table_draws_only_the_lines_near_the_view(self):
-        s = self.start("contacts", 3000)
+        s = self.start(3000)
         harness.wait_until(lambda: len(self.names(s)) > 0, what="rows")
         self.assertLess(len(self.names(s)), 150)
         height = s.execute("return document.querySelector('.grid-scroll').scrollHeight;")
@@ -149,14 +184,23 @@ class Sheet(unittest.TestCase):
         harness.wait_until(lambda: self.names(s)[:1] == ["Contact 1"], what="the first line back")
 
     def test_screenshots_at_three_widths(self):
+        s = self.start(40)
         for width in (1320, 900, 650):
-            s = self.start("contacts", 40, "width", width)
-            harness.wait_until(lambda: len(js_texts(s, ".card, tr.row")) > 0, what="lines")
-            self.assertEqual(s.execute("return window.innerWidth;"), width)
+            s._call("POST", "/window/rect", {"width": width, "height": 860})
+            harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
             cards = s.execute("return getComputedStyle(document.querySelector('.cards')).display !== 'none';")
+            # The page column is the window less the sidebar (292, 220, 58 px): cards from 680 px down.
             self.assertEqual(cards, width != 1320, f"cards at {width} px")
-            s.screenshot(f"sheet_contacts_{width}")
-            s.close()
+            s.screenshot(f"sheet-contacts-{width}")
+        # With a line open in the editor beside the grid, the grid keeps only its essential columns.
+        s._call("POST", "/window/rect", {"width": 1320, "height": 860})
+        harness.wait_until(lambda: s.execute("return innerWidth") == 1320, what="1320 px")
+        s.find("tbody tr.row:nth-child(3) .row-open").click()
+        s.wait_find(".grid-scroll.grid-beside tr.row-on")
+        self.assertEqual(js_text(s, "tr.row-on .row-open"), "Contact 2")
+        self.assertEqual(s.execute("return [...document.querySelectorAll('thead th')]"
+                                   ".filter(th => getComputedStyle(th).display !== 'none').length;"), 4)
+        s.screenshot("sheet-contacts-1320-editor")
 
 
 if __name__ == "__main__":

@@ -68,8 +68,7 @@ struct LinesState {
 
     LineWindow window() const {
         static const ShownLines none;
-        const auto& lines = shown ? shown->lines : none.lines;
-        return window_of(lines, rows, cards, view, kMargin);
+        return window_of(shown ? shown->ids : none.ids, rows, cards, view, kMargin);
     }
 
     // Takes one report of the page; whether the drawn window has to change.
@@ -135,7 +134,7 @@ bool LineHeights::set(model::RowId id, double h) {
     return moved;
 }
 
-LineWindow window_of(std::span<const model::Row* const> lines, const LineHeights& rows, const LineHeights& cards,
+LineWindow window_of(std::span<const model::RowId> lines, const LineHeights& rows, const LineHeights& cards,
                      const Viewport& view, double margin) {
     const LineHeights& active = view.cards ? cards : rows;
     const double from = view.top - margin, to = view.top + view.height + margin;
@@ -143,25 +142,25 @@ LineWindow window_of(std::span<const model::Row* const> lines, const LineHeights
     double at = 0;
     std::size_t i = 0;
     for (; i < lines.size(); ++i) {
-        const double h = active.of(lines[i]->id);
+        const double h = active.of(lines[i]);
         if (at + h > from) break;
         at += h;
-        w.rows_above += rows.of(lines[i]->id);
-        w.cards_above += cards.of(lines[i]->id);
+        w.rows_above += rows.of(lines[i]);
+        w.cards_above += cards.of(lines[i]);
     }
     w.first = i;
-    for (; i < lines.size() && at < to; ++i) at += active.of(lines[i]->id);
+    for (; i < lines.size() && at < to; ++i) at += active.of(lines[i]);
     w.last = i;
     for (; i < lines.size(); ++i) {
-        w.rows_below += rows.of(lines[i]->id);
-        w.cards_below += cards.of(lines[i]->id);
+        w.rows_below += rows.of(lines[i]);
+        w.cards_below += cards.of(lines[i]);
     }
     return w;
 }
 
-double offset_of(std::span<const model::Row* const> lines, const LineHeights& heights, std::size_t index) {
+double offset_of(std::span<const model::RowId> lines, const LineHeights& heights, std::size_t index) {
     double at = 0;
-    for (std::size_t i = 0; i < index && i < lines.size(); ++i) at += heights.of(lines[i]->id);
+    for (std::size_t i = 0; i < index && i < lines.size(); ++i) at += heights.of(lines[i]);
     return at;
 }
 
@@ -198,7 +197,7 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
             const auto index = static_cast<std::size_t>(it - lines.begin());
             const LineWindow w = st.window();
             if (it != lines.end() && (index < w.first || index >= w.last))
-                st.view.top = std::max(0.0, offset_of(lines, st.view.cards ? st.cards : st.rows, index) - st.view.height / 3);
+                st.view.top = std::max(0.0, offset_of(p.shown->ids, st.view.cards ? st.cards : st.rows, index) - st.view.height / 3);
         }
     }
     const LineWindow w = st.window();

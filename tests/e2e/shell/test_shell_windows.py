@@ -111,6 +111,20 @@ class ShellWindows(unittest.TestCase):
         s.keys(ESCAPE)
         harness.wait_until(lambda: count(s, ".deck-set-backdrop") == 0, what="Escape to close")
 
+    def test_one_escape_closes_the_settings_window_and_the_editor_panel(self):
+        s = self.start()
+        opened = js(s, "const t = document.querySelector('.sidebar button[title=Contacts]');"
+                       "if (t) t.click(); return !!t;")
+        self.assertTrue(opened, "the sidebar has a Contacts row")
+        row = s.wait_find("tbody tr:not(.lines-spacer) td, .card")
+        row.click()
+        s.wait_find(".detail-col")
+        s.find(".deck-icon").click()
+        s.wait_find(".deck-set-window")
+        s.keys(ESCAPE)
+        harness.wait_until(lambda: count(s, ".deck-set-backdrop") == 0 and count(s, ".detail-col") == 0,
+                           what="one Escape to close both")
+
     def test_connect_window_copies_a_snippet_and_opens_the_config_file(self):
         s = self.start()
         set_look(s, False)

@@ -24,6 +24,40 @@ TEST(JsonEscape, EscapesOnlyQuoteBackslashAndControls) {
     }
 }
 
+TEST(JsonEscape, ScriptFormReplacesBrokenBytesAndEscapesTheLineSeparators) {
+    struct Case { std::string_view in, out; };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c\b\t\n\f\r\x01", "\"a\\\"b\\\\c\\b\\t\\n\\f\\r\\u0001\""},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\""},
+        {"x\xC3", "\"x\xEF\xBF\xBD\""},                                        // a cut sequence
+        {"\xE2\x82y", "\"\xEF\xBF\xBD\xEF\xBF\xBDy\""},                         // one U+FFFD per byte
+        {"\xFF\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},           // never UTF-8, overlong
+        {"twenty ascii letters\xFF" "and more than sixteen after it",
+         "\"twenty ascii letters\xEF\xBF\xBD" "and more than sixteen after it\""},
+        {"twenty ascii letters\n\xC3\xA9 and more than sixteen after it",
+         "\"twenty ascii letters\\n\xC3\xA9 and more than sixteen after it\""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "[";
+        append_script_quoted(out, c.in);
+        EXPECT_EQ(out, "[" + std::string(c.out)) << c.in;
+    }
+    // Well-formed text without a line separator is quoted as everywhere else.
+    for (std::size_t i : {0, 1, 2, 8}) {
+        std::string out;
+        append_script_quoted(out, cases[i].in);
+        EXPECT_EQ(out, quoted(cases[i].in)) << cases[i].in;
+    }
+}
+
+TEST(JsonPrint, ScriptFormEscapesTheLineSeparators) {
+    EXPECT_EQ(to_script(nlohmann::json{{"k", "a\xE2\x80\xA8" "b\xE2\x80\xA9"}, {"n", 1}}),
+              R"({"k":"a\u2028b\u2029","n":1})");
+    EXPECT_EQ(to_script(nlohmann::json("\xC3")), "\"\xEF\xBF\xBD\"");
+}
+
 TEST(JsonPrint, CompactAndPretty) {
     nlohmann::json v = {{"b", {1, 2}}, {"a", "x"}, {"c", nlohmann::json::object()}};
     EXPECT_EQ(to_compact(v), "{\"a\":\"x\",\"b\":[1,2],\"c\":{}}");

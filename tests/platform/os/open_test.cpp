@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/open.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 
 namespace os = platform::os;
 using namespace testsupport;

@@ -6,7 +6,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/self.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 
 namespace os = platform::os;
 using testsupport::EnvGuard;

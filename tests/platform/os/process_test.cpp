@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/os/process.hpp"
-#include "tests/platform/os/env_guard.hpp"
-#include "tests/platform/os/recorder.hpp"
+#include "tests/support/env_guard.hpp"
+#include "tests/support/recorder.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace os = platform::os;

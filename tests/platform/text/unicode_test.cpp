@@ -26,6 +26,27 @@ TEST(Unicode, FullLowerCase) {
     EXPECT_EQ(to_lower(""), "");
 }
 
+TEST(Unicode, OneCodePointLowersOnItsOwn) {
+    struct Case { char32_t c; std::string_view lower; };
+    const Case cases[] = {
+        {U'A', "a"}, {U'É', "é"}, {U'İ', "i\u0307"}, {U'Σ', "σ"}, {U'σ', "σ"}, {U'ẞ', "ß"}, {U'٣', "٣"}, {U'😀', "😀"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        append_lower(out, c.c);
+        EXPECT_EQ(out, "x" + std::string(c.lower)) << static_cast<std::uint32_t>(c.c);
+    }
+}
+
+TEST(Unicode, LettersAndNumbers) {
+    struct Case { char32_t c; bool kept; };
+    const Case cases[] = {
+        {U'a', true},  {U'ж', true},  {U'中', true}, {U'٣', true},  {U'Ⅻ', true},       {U'½', true},
+        {U'-', false}, {U' ', false}, {U'€', false}, {U'😀', false}, {U'\u00A0', false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_letter_or_number(c.c), c.kept) << static_cast<std::uint32_t>(c.c);
+}
+
 TEST(Unicode, Classes) {
     EXPECT_TRUE(is_letter(U'é'));
     EXPECT_TRUE(is_letter(U'ж'));

@@ -18,7 +18,7 @@
 #include "src/main/saving.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace fs = std::filesystem;
@@ -288,4 +288,8 @@ TEST_F(AppTest, TheLayoutStartsWithBothWindowsClosedAndTheWorkspaceLast) {
     const std::string light_off = "document.body.classList.toggle('light', false);";
     EXPECT_NE(std::find(host->scripts().begin(), host->scripts().end(), light_off), host->scripts().end())
         << "the theme starts dark";
+    // The banner strip comes first, before the header, empty until something is on offer.
+    ASSERT_NE(host->find(".deck-banners"), nullptr);
+    EXPECT_TRUE(host->find_all(".deck-banners, .deck-header")[0]->has_class("deck-banners"));
+    EXPECT_EQ(host->count(".deck-banner"), 0u);
 }

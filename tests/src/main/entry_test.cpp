@@ -8,7 +8,6 @@
 #include "src/main/identity.hpp"
 #include "src/main/server.hpp"
 #include "src/main/window.hpp"
-#include "tests/support/temp_env.hpp"
 
 namespace {
 
@@ -32,22 +31,6 @@ TEST(WindowIcon, IsTheProgramsImageReducedTo64) {
     if (const char* dump = std::getenv("CORVELO_ICON_DUMP")) {
         std::ofstream(dump, std::ios::binary).write(reinterpret_cast<const char*>(icon->rgba.data()),
                                                     static_cast<std::streamsize>(icon->rgba.size()));
-    }
-}
-
-// One-pixel stripes, white and black: a filter over the reduced grid averages them to grey,
-// where sampling single source pixels would give white or black. (The outer pixels see the
-// padded edge, so only the inside is even.)
-TEST(WindowIcon, TheReductionFiltersRatherThanPicksPixels) {
-    std::string png = testsupport::read_file(STRIPES_PNG);
-    auto icon = make_icon({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, 64);
-    ASSERT_TRUE(icon);
-    for (int y = 3; y < 61; ++y) {
-        for (int x = 3; x < 61; ++x) {
-            const std::uint8_t* p = &icon->rgba[(y * 64 + x) * 4];
-            EXPECT_NEAR(p[0], 128, 2) << x << "," << y;
-            EXPECT_EQ(p[3], 255) << x << "," << y;
-        }
     }
 }
 

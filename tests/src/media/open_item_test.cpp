@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "src/media/open_item.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 
 namespace lib = appdeck::library;
 using corvelo::media::open_media_item;

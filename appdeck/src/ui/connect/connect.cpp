@@ -69,16 +69,18 @@ Node step_head(const char* number, const char* heading) {
 
 }  // namespace
 
+void copy_to_clipboard(Page& page, const Signal<bool>& copied, const std::string& text) {
+    page.run(clipboard_script(text));
+    copied.set(true);
+}
+
 Node Snippet(Scope& cx, const SnippetProps& props) {
     auto copied = use_signal(cx, false);
     Page* page = &cx.page();
     std::string snippet = props.text;
     return div({cls("deck-connect-snippet")},
                pre(text(props.text)),
-               button({cls("deck-connect-copy"), on_click([page, copied, snippet] {
-                           page->run(clipboard_script(snippet));
-                           copied.set(true);
-                       })},
+               button({cls("deck-connect-copy"), on_click([page, copied, snippet] { copy_to_clipboard(*page, copied, snippet); })},
                       text(copied.read() ? "Copied ✓" : "Copy")));
 }
 

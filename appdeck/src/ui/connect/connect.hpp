@@ -47,6 +47,10 @@ std::expected<void, std::string> open_claude_config();
 // page has it, a selected textarea and the copy command when it has not or the write fails.
 std::string clipboard_script(std::string_view text);
 
+// Runs the clipboard script with the text in the page, then marks the snippet as copied at
+// once, without waiting for the script's outcome.
+void copy_to_clipboard(platform::webui::Page& page, const platform::webui::Signal<bool>& copied, const std::string& text);
+
 struct ConnectWindowProps {
     std::string intro;
     std::optional<platform::webui::Node> after_intro;

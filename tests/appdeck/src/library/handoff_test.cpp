@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "appdeck/src/library/handoff.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace lib = appdeck::library;

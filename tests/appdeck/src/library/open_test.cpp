@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "appdeck/src/library/open.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 
 namespace lib = appdeck::library;
 using namespace testsupport;

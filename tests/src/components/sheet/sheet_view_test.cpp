@@ -288,8 +288,8 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
 
 TEST(SheetWindow, WindowOfCountsTheFormThatShows) {
     Cockpit c = many_contacts(100);
-    std::vector<const Row*> lines;
-    for (const auto& r : c.contacts) lines.push_back(&r);
+    std::vector<RowId> lines;
+    for (const auto& r : c.contacts) lines.push_back(r.id);
     LineHeights rows(10), cards(100);
     const auto grid = window_of(lines, rows, cards, Viewport{200, 100, false}, 0);
     EXPECT_EQ(grid.first, 20u);

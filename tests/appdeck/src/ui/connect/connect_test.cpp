@@ -6,7 +6,7 @@
 
 #include "appdeck/src/app/app_info.hpp"
 #include "platform/webui/test_host.hpp"
-#include "tests/platform/os/fake_desktop.hpp"
+#include "tests/support/fake_desktop.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace {
@@ -189,8 +189,17 @@ TEST_F(Window, ClicksInsideStayInsideAndTheThreeWaysOutClose) {
     }
 }
 
+TEST_F(Window, EachOpeningStartsFresh) {
+    host.click(".deck-connect-snippet .deck-connect-copy");
+    ASSERT_EQ(host.text(".deck-connect-snippet .deck-connect-copy"), "Copied ✓");
+    host.click(".deck-modal-close");
+    owner.open.set(true);
+    host.settle();
+    for (DomNode* b : host.find_all(".deck-connect-snippet .deck-connect-copy")) EXPECT_EQ(b->text(), "Copy");
+}
+
 TEST_F(Window, AFailedOpenShowsItsSentenceUntilALaterOneSucceeds) {
-    desktop();
+    desktop().clear();
     testsupport::TempDir dir;
     testsupport::write_file(dir / "plain", "x");
     ::setenv("XDG_CONFIG_HOME", (dir / "plain").c_str(), 1);
@@ -199,6 +208,7 @@ TEST_F(Window, AFailedOpenShowsItsSentenceUntilALaterOneSucceeds) {
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     host.click(".deck-modal-hint > .deck-connect-copy");
     EXPECT_EQ(host.count(".deck-connect-step:nth-child(2) > p"), 2u);
+    EXPECT_THAT(desktop().recorded("text"), testing::Contains((dir / "Claude" / "claude_desktop_config.json").string()));
     ::setenv("XDG_CONFIG_HOME", (testsupport::process_root() / "fake-desktop" / "config").c_str(), 1);
 }
 

@@ -7,7 +7,7 @@
 
 #include "appdeck/src/ui/library/library.hpp"
 #include "platform/webui/test_host.hpp"
-#include "tests/platform/os/env_guard.hpp"
+#include "tests/support/env_guard.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/os/recorder.hpp"
+#include "tests/support/recorder.hpp"
 #include "tests/support/temp_env.hpp"
 
 namespace testsupport {
