@@ -23,7 +23,7 @@ constexpr std::size_t kKeptWindows = 8;
 
 // The page side: after each scroll, resize or applied batch, one report per animation frame.
 constexpr const char* kReportScript = R"JS(
-let alive = true, asked = false;
+let alive = true, asked = false, scrolled = false;
 const report = () => {
   asked = false;
   if (!alive) return;
@@ -45,15 +45,17 @@ const report = () => {
   }
   const head = inCards ? null : sc.querySelector('thead');
   const headHeight = head ? head.offsetHeight : 0;
-  send({top: sc.scrollTop + headHeight - spacerTop, view: sc.clientHeight - headHeight,
+  send({top: sc.scrollTop + headHeight - spacerTop, scrolled, view: sc.clientHeight - headHeight,
         cards: inCards, window: first.getAttribute('data-window'), heights});
+  scrolled = false;
 };
 const ask = () => { if (!asked) { asked = true; requestAnimationFrame(report); } };
-document.addEventListener('scroll', ask, true);
+const onScroll = () => { scrolled = true; ask(); };
+document.addEventListener('scroll', onScroll, true);
 window.addEventListener('resize', ask);
 if (window.__corvelo && window.__corvelo.onApplied) window.__corvelo.onApplied(ask);
 ask();
-return () => { alive = false; document.removeEventListener('scroll', ask, true); window.removeEventListener('resize', ask); };
+return () => { alive = false; document.removeEventListener('scroll', onScroll, true); window.removeEventListener('resize', ask); };
 )JS";
 
 struct LinesState {
@@ -75,7 +77,11 @@ struct LinesState {
     bool take(const nlohmann::json& m) {
         if (!m.is_object()) return false;
         Viewport v = view;
-        if (auto it = m.find("top"); it != m.end() && it->is_number()) v.top = std::max(0.0, it->get<double>());
+        // The position moves only with a scroll: a report made for another reason may predate the
+        // window that was just brought to the selected line.
+        const auto scrolled = m.find("scrolled");
+        if (auto it = m.find("top"); it != m.end() && it->is_number() && scrolled != m.end() && *scrolled == true)
+            v.top = std::max(0.0, it->get<double>());
         if (auto it = m.find("view"); it != m.end() && it->is_number()) v.height = std::max(0.0, it->get<double>());
         if (auto it = m.find("cards"); it != m.end() && it->is_boolean()) v.cards = it->get<bool>();
         view = v;
@@ -137,7 +143,12 @@ bool LineHeights::set(model::RowId id, double h) {
 LineWindow window_of(std::span<const model::RowId> lines, const LineHeights& rows, const LineHeights& cards,
                      const Viewport& view, double margin) {
     const LineHeights& active = view.cards ? cards : rows;
-    const double from = view.top - margin, to = view.top + view.height + margin;
+    // A view past the end (the list just got shorter, and the page has not clamped its scroll
+    // position yet) shows the last lines, as the page will.
+    double total = 0;
+    for (auto id : lines) total += active.of(id);
+    const double top = std::clamp(view.top, 0.0, std::max(0.0, total - view.height));
+    const double from = top - margin, to = top + view.height + margin;
     LineWindow w;
     double at = 0;
     std::size_t i = 0;
