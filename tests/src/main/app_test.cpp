@@ -293,3 +293,15 @@ TEST_F(AppTest, TheLayoutStartsWithBothWindowsClosedAndTheWorkspaceLast) {
     EXPECT_TRUE(host->find_all(".deck-banners, .deck-header")[0]->has_class("deck-banners"));
     EXPECT_EQ(host->count(".deck-banner"), 0u);
 }
+
+TEST_F(AppTest, TheSettingsWindowOpensFreshAndShowingAFileThatIsGoneDoesNothingVisible) {
+    open();
+    EXPECT_EQ(host->find(".deck-set-actions"), nullptr) << "closed at start";
+    host->click(R"(button[title="Settings"])");
+    ASSERT_NE(host->find(".deck-set-actions"), nullptr);
+    fs::remove(file());
+    const std::string before = host->html();
+    host->click(".deck-set-btn");
+    EXPECT_EQ(host->html(), before);
+    EXPECT_FALSE(fs::exists(file()));
+}
