@@ -259,6 +259,7 @@ TEST_F(AppTest, AnUnreadableFileIsNeverReplacedAndSavingResumesOnceItIsAdopted) 
     EXPECT_EQ(host->text(".contacts"), "2") << "adopted";
     host->click(".add");
     ASSERT_TRUE(settle_saves(*host));
+    idle();  // the file is in place before the save has ended (its folder is synced after)
     host->settle();
     EXPECT_EQ(host->find(".storage-problem"), nullptr);
     EXPECT_EQ(corvelo::model::cockpit_from_json(read_file(file()))->contacts.size(), 3u);
@@ -275,6 +276,7 @@ TEST_F(AppTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
     fs::remove(folder());
     host->click(".add");
     ASSERT_TRUE(settle_saves(*host));
+    idle();  // the file is in place before the save has ended (its folder is synced after)
     host->settle();
     EXPECT_EQ(host->find(".storage-problem"), nullptr);
 }
