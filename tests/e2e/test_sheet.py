@@ -4,6 +4,8 @@ starts on a cockpit written by the test."""
 import datetime
 import json
 import os
+import shutil
+import subprocess
 import sys
 import unittest
 
@@ -225,6 +227,37 @@ class Sheet(unittest.TestCase):
         self.assertEqual(s.execute("return [...document.querySelectorAll('thead th')]"
                                    ".filter(th => getComputedStyle(th).display !== 'none').length;"), 4)
         s.screenshot("sheet-contacts-1320-editor")
+
+
+def x_window_names(environment):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=environment.env, capture_output=True, text=True).stdout
+    return [line.split('"')[1] for line in out.splitlines() if line.count('"') >= 2]
+
+
+@unittest.skipUnless(shutil.which("xwininfo"), "needs xwininfo to see the desktop's dialog")
+class NativeDialog(unittest.TestCase):
+    """The real save dialog, in a display of its own without scripted answers."""
+
+    def test_leaving_for_the_guide_closes_an_open_save_dialog(self):
+        own = harness.Environment(artifacts=ARTIFACTS)
+        own.env["DISABLE_UPDATE_CHECK"] = "1"
+        own.start()
+        self.addCleanup(own.stop)
+        global env
+        outer, env = env, own
+        self.addCleanup(lambda: globals().__setitem__("env", outer))
+        write_cockpit(12)
+        s = own.session(CORVELO)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".guide h1")
+        s.find(".sidebar-list > button[title='Contacts']").click()
+        wait_text(s, ".main-col .col-title", "Contacts")
+        click_text(s, ".filters-tools .btn-small", "Export CSV")
+        harness.wait_until(lambda: "Export Contacts" in x_window_names(own), what="the save dialog")
+        s.find(".sidebar-list > button[title='How it works']").click()
+        s.wait_find(".guide h1")
+        harness.wait_until(lambda: "Export Contacts" not in x_window_names(own), what="the save dialog closed")
 
 
 if __name__ == "__main__":
