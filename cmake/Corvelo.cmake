@@ -1,5 +1,10 @@
 # Shared helpers for module, test and benchmark targets.
 
+# Folders that a build without the window (CORVELO_WINDOW OFF) leaves out, relative to the
+# root: the benchmarks and the whole-program tests. Everything that needs GTK or WebKit leaves
+# itself out when the window host is not there.
+set(CORVELO_WINDOW_ONLY_DIRS "^(tests/e2e|tests/bench|bench)(/|$)")
+
 function(corvelo_add_module_dirs)
   set(found "")
   foreach(pattern IN LISTS ARGN)
@@ -8,6 +13,10 @@ function(corvelo_add_module_dirs)
     foreach(l IN LISTS lists)
       get_filename_component(dir "${l}" DIRECTORY)
       if(dir MATCHES "/node_modules(/|$)" OR dir STREQUAL CMAKE_SOURCE_DIR)
+        continue()
+      endif()
+      file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${dir}")
+      if(NOT CORVELO_WINDOW AND rel MATCHES "${CORVELO_WINDOW_ONLY_DIRS}")
         continue()
       endif()
       list(FIND found "${dir}" idx)

@@ -14,24 +14,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/task.hpp"
 
 namespace platform::dialogs {
 
+// The records have written constructors on purpose: g++ 12 corrupts a brace-built aggregate
+// handed straight to a coroutine (see platform/runtime/task.hpp).
+
 // One file type: its name and the extensions it offers, without dots, matched in any case.
 struct FileFilter {
+    FileFilter() = default;
+    FileFilter(std::string name, std::vector<std::string> extensions)
+        : name(std::move(name)), extensions(std::move(extensions)) {}
     std::string name;
     std::vector<std::string> extensions;
 };
 
 struct OpenRequest {
+    OpenRequest() = default;
+    OpenRequest(std::string title, FileFilter filter) : title(std::move(title)), filter(std::move(filter)) {}
     std::string title;
     FileFilter filter;
 };
 
 struct SaveRequest {
+    SaveRequest() = default;
+    SaveRequest(std::string title, std::string proposed_name, FileFilter filter)
+        : title(std::move(title)), proposed_name(std::move(proposed_name)), filter(std::move(filter)) {}
     std::string title;
     std::string proposed_name;
     FileFilter filter;

@@ -38,8 +38,10 @@ std::optional<Day> parse_day(std::string_view t) {
 }
 
 std::string display_day(Day d) {
-    return fmt::format("{} {} {}", static_cast<unsigned>(d.day()), MONTHS[static_cast<unsigned>(d.month()) - 1],
-                       static_cast<int>(d.year()));
+    // The year keeps four digits, as in the stored form: 0999, not 999.
+    const int y = static_cast<int>(d.year());
+    return fmt::format("{} {} {}{:04}", static_cast<unsigned>(d.day()), MONTHS[static_cast<unsigned>(d.month()) - 1],
+                       y < 0 ? "-" : "", y < 0 ? -y : y);
 }
 
 unsigned weekday_from_monday(Day d) {

@@ -18,7 +18,8 @@ std::string format_day(Day d);
 // names a real date; none otherwise (spaces, one-digit parts, trailing text, 2025-02-30).
 std::optional<Day> parse_day(std::string_view text);
 
-// "%-d %b %Y" with English month abbreviations, e.g. "5 Mar 2025".
+// "%-d %b %Y" with English month abbreviations and a four-digit year, e.g. "5 Mar 2025",
+// "2 Jan 0999".
 std::string display_day(Day d);
 
 // The ISO 8601 week number, 1 to 53 (the ISO year is not returned).

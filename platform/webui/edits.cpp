@@ -68,13 +68,14 @@ void EditWriter::rm(std::uint64_t id) {
     fmt::format_to(std::back_inserter(out_), "[\"rm\",{}]", id);
 }
 
+EditWriter::EditWriter() : out_(kOpening) {}
+
 std::string EditWriter::take_batch(std::uint64_t seq) {
-    std::string msg;
-    msg.reserve(out_.size() + 48);
-    fmt::format_to(std::back_inserter(msg), "{{\"t\":\"batch\",\"seq\":{},\"edits\":[", seq);
-    msg += out_;
-    msg += "]}";
-    out_.clear();
+    // The edits are written after the opening from the start, so the message is the buffer
+    // itself, never a copy of it (the first batch of a large tree runs to megabytes).
+    fmt::format_to(std::back_inserter(out_), "],\"seq\":{}}}", seq);
+    std::string msg = std::move(out_);
+    out_.assign(kOpening);
     count_ = 0;
     return msg;
 }

@@ -13,6 +13,7 @@ namespace platform::webui::detail {
 
 class EditWriter {
 public:
+    EditWriter();
     void el(std::uint64_t id, const std::string& tag, const std::string& ns);  // "ns" when ns is set
     void tx(std::uint64_t id, const std::string& text);
     void st(std::uint64_t id, const std::string& text);
@@ -28,8 +29,9 @@ public:
     std::string take_batch(std::uint64_t seq);
 
 private:
+    static constexpr std::string_view kOpening = R"({"t":"batch","edits":[)";
     void begin();
-    std::string out_;
+    std::string out_;  // the batch message so far
     std::size_t count_ = 0;
 };
 

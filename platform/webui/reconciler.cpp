@@ -31,6 +31,8 @@ void Instance::mark_dirty() {
     session->mark_dirty(std::static_pointer_cast<Instance>(shared_from_this()));
 }
 
+// ---- the whole tree ----
+
 void Reconciler::mount_root(const Node& root) {
     auto data = std::make_shared<NodeData>();
     data->kind = NodeKind::Element;
@@ -81,6 +83,8 @@ void Reconciler::replay(Mounted& n) {
             for (auto& c : n.children) replay(*c);
     }
 }
+
+// ---- where nodes sit in the page ----
 
 namespace {
 
@@ -172,7 +176,9 @@ void Reconciler::remove_dom(Mounted& m) {
     for (auto id : ids) edits_.rm(id);
 }
 
-std::unique_ptr<Mounted> Reconciler::mount(const Node& n, detail::Instance* owner, Mounted* parent) {
+// ---- mount, render, unmount ----
+
+std::unique_ptr<Mounted> Reconciler::mount(const Node& n, Instance* owner, Mounted* parent) {
     auto m = std::make_unique<Mounted>();
     m->data = n.data ? n.data : empty().data;
     m->parent = parent;
@@ -213,9 +219,9 @@ std::unique_ptr<Mounted> Reconciler::mount(const Node& n, detail::Instance* owne
             }
             break;
         case NodeKind::Component: {
-            m->comp = std::shared_ptr<detail::ComponentDef>(m->data, d.comp);
+            m->comp = std::shared_ptr<ComponentDef>(m->data, d.comp);
             m->type = d.comp->type;
-            auto inst = std::make_shared<detail::Instance>();
+            auto inst = std::make_shared<Instance>();
             inst->session = &session_;
             inst->parent = owner;
             inst->depth = owner ? owner->depth + 1 : 0;
@@ -229,11 +235,11 @@ std::unique_ptr<Mounted> Reconciler::mount(const Node& n, detail::Instance* owne
 }
 
 Node Reconciler::call_render(Mounted& m) {
-    detail::Instance& inst = *m.inst;
+    Instance& inst = *m.inst;
     inst.dirty = false;
     m.dirty = false;
     ++timings_.renders;
-    detail::ObserverRun run(&inst);
+    ObserverRun run(&inst);
     Scope cx(&session_, &inst);
     const auto start = SteadyClock::now();
     struct Stop {
@@ -276,6 +282,8 @@ void Reconciler::unmount(Mounted& m) {
         m.inst->node = nullptr;
     }
 }
+
+// ---- patch ----
 
 void Reconciler::patch_element(Mounted& m, const NodeData& nd) {
     const auto& oa = m.data->attrs;
@@ -334,11 +342,13 @@ void Reconciler::patch(Mounted& m, const Node& n, std::uint64_t parent_dom, std:
     }
 }
 
+// ---- children: in place, or by a keyed diff ----
+
 void Reconciler::patch_children(Mounted& m, const std::vector<Node>& news_in, std::uint64_t parent_dom,
                              std::uint64_t anchor) {
     auto& old = m.children;
     const std::size_t no = old.size(), nn = news_in.size();
-    detail::Instance* owner = m.inst ? m.inst.get() : m.owner;
+    Instance* owner = m.inst ? m.inst.get() : m.owner;
     // Missing descriptions count as empty nodes.
     const std::vector<Node>* news = &news_in;
     std::vector<Node> fixed;

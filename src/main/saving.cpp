@@ -29,20 +29,83 @@ CockpitSaver::CockpitSaver(platform::runtime::Executor& ex) : ex_(ex) {
 
 CockpitSaver::~CockpitSaver() { std::erase(live_savers(), this); }
 
+void CockpitSaver::mirror(const model::Cockpit& doc) {
+    if (!mirror_) {
+        mirror_ = doc;
+        whole_ = true;
+        return;
+    }
+    bool same_shape = true;
+    for (model::TableKind t : model::ALL_TABLES) {
+        std::vector<model::Row>& mine = mirror_->table(t);
+        const std::vector<model::Row>& theirs = doc.table(t);
+        if (mine.size() != theirs.size()) {
+            same_shape = false;
+            break;
+        }
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            if (mine[i].id != theirs[i].id) {
+                same_shape = false;
+                break;
+            }
+            if (mine[i].cells == theirs[i].cells) continue;
+            mine[i].cells = theirs[i].cells;
+            changed_.emplace_back(t, i);
+        }
+        if (!same_shape) break;
+    }
+    if (!same_shape) {
+        *mirror_ = doc;
+        whole_ = true;
+        changed_.clear();
+    } else if (!(mirror_->posts == doc.posts)) {
+        mirror_->posts = doc.posts;
+        posts_changed_ = true;
+    }
+}
+
+CockpitSaver::Patch CockpitSaver::take_patch() {
+    Patch p;
+    if (whole_) {
+        p.whole = std::make_shared<model::Cockpit>(*mirror_);
+    } else {
+        std::sort(changed_.begin(), changed_.end());
+        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        for (auto [t, i] : changed_) p.lines.emplace_back(t, i, mirror_->table(t)[i]);
+        if (posts_changed_) p.posts = mirror_->posts;
+    }
+    whole_ = posts_changed_ = queued_ = false;
+    changed_.clear();
+    return p;
+}
+
 void CockpitSaver::save(const model::Cockpit& doc) {
-    queued_ = std::make_shared<const model::Cockpit>(doc);
+    mirror(doc);
+    // Queued even when nothing differs: the file is written again with this process's bytes.
+    queued_ = true;
     if (running_) return;
     running_ = true;
     task_ = platform::runtime::spawn(ex_, drain());
 }
 
+namespace {
+
+void apply(model::Cockpit& doc, CockpitSaver::Patch& p) {
+    if (p.whole) doc = std::move(*p.whole);
+    for (auto& [t, i, row] : p.lines) doc.table(t)[i] = std::move(row);
+    if (p.posts) doc.posts = std::move(*p.posts);
+}
+
+}  // namespace
+
 platform::runtime::Task<void> CockpitSaver::drain() {
     for (;;) {
         if (!queued_) break;
-        std::shared_ptr<const model::Cockpit> doc = std::move(queued_);
+        auto patch = std::make_shared<Patch>(take_patch());
         auto job = std::make_shared<Job>();
         job_ = job;
-        auto handle = platform::runtime::spawn_blocking([doc, job] {
+        auto handle = platform::runtime::spawn_blocking([doc = written_, patch, job] {
+            apply(*doc, *patch);
             model::SaveOutcome outcome = model::save_cockpit_checked(*doc);
             {
                 std::lock_guard guard(job->lock);
@@ -75,7 +138,8 @@ void CockpitSaver::finish() {
         std::unique_lock guard(job->lock);
         job->done_cv.wait(guard, [&] { return job->done; });
     }
-    if (auto doc = std::move(queued_)) (void)model::save_cockpit_checked(*doc);
+    if (queued_ && mirror_) (void)model::save_cockpit_checked(*mirror_);
+    queued_ = false;
 }
 
 void finish_pending_saves() {

@@ -3,11 +3,19 @@
 // document over, and one job at a time prints and writes it on the blocking pool. A document
 // handed over while a job runs waits for it; a newer one replaces it, so saves land in order
 // and the latest value always wins. The file on disk is always a whole document.
+//
+// The main thread never copies the whole document for a save: it keeps a mirror of what it
+// handed over, finds the lines that differ (a comparison, no allocation) and passes only
+// those; the jobs keep their own copy of the document, patch it and print it. Only a change
+// of the tables' shape (a line added, moved or removed) hands over a whole copy.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/executor.hpp"
 #include "platform/runtime/task.hpp"
@@ -25,7 +33,7 @@ public:
     CockpitSaver(const CockpitSaver&) = delete;
     CockpitSaver& operator=(const CockpitSaver&) = delete;
 
-    // Queues a copy of the document; replaces one queued earlier that was not started yet.
+    // Queues a save of the document; one queued earlier and not started yet merges into it.
     void save(const model::Cockpit& doc);
     // A save is queued or being written: the file may not hold the newest document yet.
     bool busy() const { return running_; }
@@ -39,12 +47,30 @@ public:
     // thread. For the end of the process, when the main loop no longer runs.
     void finish();
 
+    // What one job applies to the jobs' copy before printing it: a whole document, or lines
+    // (table, position, line) and the post log.
+    struct Patch {
+        std::shared_ptr<model::Cockpit> whole;
+        std::vector<std::tuple<model::TableKind, std::size_t, model::Row>> lines;
+        std::optional<model::PostLog> posts;
+    };
+
 private:
     platform::runtime::Task<void> drain();
     void report(const model::SaveOutcome& outcome);
+    // Brings the mirror in step with doc and marks what differs for the next patch.
+    void mirror(const model::Cockpit& doc);
+    Patch take_patch();
 
     platform::runtime::Executor& ex_;
-    std::shared_ptr<const model::Cockpit> queued_;
+    // Main thread: the document as last handed over, and what the next job must apply.
+    std::optional<model::Cockpit> mirror_;
+    bool whole_ = false;
+    std::vector<std::pair<model::TableKind, std::size_t>> changed_;
+    bool posts_changed_ = false;
+    bool queued_ = false;
+    // The jobs' own copy; only the job that runs touches it.
+    std::shared_ptr<model::Cockpit> written_ = std::make_shared<model::Cockpit>();
     bool running_ = false;
     platform::runtime::TaskHandle<void> task_;
     platform::webui::Signal<std::optional<std::string>> problem_;

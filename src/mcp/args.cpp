@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "appdeck/src/mcp/json_line.hpp"
 #include "platform/json/print.hpp"
 #include "src/mcp/deps.hpp"
 
@@ -88,6 +89,17 @@ std::optional<std::string> nonblank_text(const json* v) {
     if (t.empty()) return std::nullopt;
     return t;
 }
+
+namespace {
+// A value as the assistant sent it: a number beyond the range of a double keeps its own text.
+std::string as_sent(const json& value) {
+    if (appdeck::mcp::is_raw_json(value)) {
+        const auto& text = value.get_binary();
+        return std::string(text.begin(), text.end());
+    }
+    return platform::json::to_compact(value);
+}
+}  // namespace
 
 Checked<std::string> required_text_arg(const json& arguments, std::string_view key) {
     if (auto t = nonblank_text(arg(arguments, key))) return std::move(*t);
@@ -175,7 +187,7 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
         } else if (v.is_number()) {
             value = platform::json::to_compact(v);
         } else {
-            return std::unexpected(fmt::format("{}: give text, not {}", key, platform::json::to_compact(v)));
+            return std::unexpected(fmt::format("{}: give text, not {}", key, as_sent(v)));
         }
 
         std::string cell;

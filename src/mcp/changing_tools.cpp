@@ -1,12 +1,10 @@
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/text/utf8.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
@@ -35,24 +33,9 @@ std::string write_message(std::string_view path, std::string_view why) {
 
 // The whole file, or the system's description of why it could not be read.
 Checked<std::string> read_whole_file(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::unexpected(platform::os::last_os_error_text());
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (n < sizeof buf) {
-            if (std::ferror(f)) {
-                int e = errno;
-                std::fclose(f);
-                return std::unexpected(platform::os::os_error_text(e));
-            }
-            break;
-        }
-    }
-    std::fclose(f);
-    return bytes;
+    auto bytes = platform::os::read_file(path);
+    if (!bytes) return std::unexpected(platform::os::os_error_text(bytes.error()));
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -165,12 +148,8 @@ ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
                 fmt::format("{} already exists. Ask the user, then call again with overwrite: true.", *path));
     }
     const std::string text = export_table_csv(cockpit, *table);
-    std::FILE* f = std::fopen(path->c_str(), "wb");
-    if (!f) return std::unexpected(write_message(*path, platform::os::last_os_error_text()));
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    int e = wrote ? 0 : errno;
-    if (std::fclose(f) != 0 && e == 0) e = errno;
-    if (!wrote || e != 0) return std::unexpected(write_message(*path, platform::os::os_error_text(e ? e : EIO)));
+    if (auto wrote = platform::os::write_file(*path, text); !wrote)
+        return std::unexpected(write_message(*path, platform::os::os_error_text(wrote.error())));
     return json{{"lines", cockpit.table(*table).size()},
                 {"path", *path},
                 {"table", std::string(table_key(*table))}};

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
 
@@ -26,54 +24,23 @@ namespace {
 
 // The document of cockpit.json with the exact bytes it was read from (or written as), so
 // that an unchanged file costs a read and a comparison instead of a parse.
-// Where each line's object stands in a printed document: from its "    {" to its "    }".
-using Span = std::pair<std::size_t, std::size_t>;
-using LineSpans = std::array<std::vector<Span>, 5>;
-
 struct LoadedFile {
-    std::string bytes;  // empty: not on disk (the sample week)
-    // The document's printed form, once known; empty when it is `bytes` itself.
-    std::optional<std::string> printed;
-    const std::string& printed_form() const { return printed->empty() ? bytes : *printed; }
-    std::optional<LineSpans> spans;  // of the printed form, once worked out
+    // The file's bytes, while they are not known to be the printed document's text; empty
+    // once they are (they live in `printed` then), or when the file is not on disk.
+    std::string bytes;
+    // The document's printed form with its line spans, once known.
+    std::optional<PrintedCockpit> printed;
+    bool bytes_are_printed = false;
     Cockpit document;
-};
 
-// The printer puts every member and element on a line of its own and never writes a raw line
-// feed inside a text, so a line's object is exactly the lines from "    {" to "    }" or
-// "    }," under its table's member.
-std::optional<LineSpans> find_line_spans(std::string_view text, const Cockpit& doc) {
-    LineSpans spans;
-    int table = -1;
-    std::size_t open = std::string_view::npos;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        if (line.size() > 3 && line.substr(0, 3) == "  \"") {
-            ++table;
-            if (table >= 5) break;
-        } else if (table >= 0 && line == "    {") {
-            open = at;
-        } else if (table >= 0 && (line == "    }" || line == "    },") && open != std::string_view::npos) {
-            spans[static_cast<std::size_t>(table)].emplace_back(open, at + 5);
-            open = std::string_view::npos;
-        }
-        at = end + 1;
+    const std::string& file_bytes() const { return bytes_are_printed ? printed->text() : bytes; }
+    // The file now holds exactly the printed form.
+    void saved(PrintedCockpit p) {
+        printed = std::move(p);
+        bytes_are_printed = true;
+        bytes.clear();
     }
-    for (TableKind t : ALL_TABLES)
-        if (spans[table_index(t)].size() != doc.table(t).size()) return std::nullopt;
-    return spans;
-}
-
-// One line's object exactly as the document printer writes it inside its table.
-std::string printed_line(TableKind table, const Row& row) {
-    std::string entry;
-    serialize_table_entry(entry, table_key(table), std::vector<Row>{row});
-    const std::size_t from = entry.find("[\n") + 2;
-    const std::size_t to = entry.rfind("\n  ]");
-    return entry.substr(from, to - from);
-}
+};
 
 std::optional<LoadedFile>& last_file() {
     static std::optional<LoadedFile> last;
@@ -88,44 +55,17 @@ struct FileRead {
 };
 
 // Reads cockpit.json. While its bytes match `known` (the bytes of the document held), they are
-// only compared, chunk by chunk, and kept only from the first difference on.
+// only compared; anything but a regular file is refused like an unreadable one.
 FileRead read_cockpit_file(const std::string& path, const std::string* known) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
+    auto read = platform::os::read_file_unless(path, known ? std::string_view(*known) : std::string_view());
+    if (!read) {
+        const int e = read.error();
         if (e == ENOENT || e == ENOTDIR) return {ReadState::Missing, {}, {}};
         return {ReadState::Failed, {}, platform::os::os_error_text(e)};
     }
-    FileRead out;
-    struct stat st {};
-    const bool have_size = ::fstat(fd, &st) == 0;
-    bool same = known && !known->empty() && have_size && static_cast<std::size_t>(st.st_size) == known->size();
-    if (!same && have_size && st.st_size > 0) out.bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t offset = 0;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0) {
-            const std::size_t k = static_cast<std::size_t>(n);
-            if (same && (offset + k > known->size() || std::memcmp(known->data() + offset, buf, k) != 0)) {
-                same = false;
-                out.bytes.reserve(std::max(known->size(), offset + k) + 1);
-                out.bytes.assign(known->data(), offset);
-            }
-            if (!same) out.bytes.append(buf, k);
-            offset += k;
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            out = {ReadState::Failed, {}, platform::os::os_error_text(errno)};
-            ::close(fd);
-            return out;
-        }
-    }
-    ::close(fd);
-    if (same && offset == known->size()) out.state = ReadState::Same;
-    else if (same) out.bytes.assign(known->data(), offset);
-    return out;
+    // An empty file never counts as the document held: no document prints as nothing.
+    if (!*read) return {known && !known->empty() ? ReadState::Same : ReadState::Read, {}, {}};
+    return {ReadState::Read, std::move(**read), {}};
 }
 
 // The tools that never change the document.
@@ -213,35 +153,22 @@ std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded
     if (!table || *table == TableKind::Actions || !answer.contains("id") || !answer["id"].is_number_unsigned())
         return std::nullopt;
     const Cockpit& doc = loaded.document;
-    if (!mark.unchanged(doc)) return std::nullopt;
+    if (!loaded.printed || !mark.unchanged(doc)) return std::nullopt;
     const RowId id = answer["id"].get<RowId>();
     const auto& rows = doc.table(*table);
     std::size_t pos = 0;
     while (pos < rows.size() && rows[pos].id != id) ++pos;
     if (pos == rows.size()) return std::nullopt;
-    if (!loaded.spans) loaded.spans = find_line_spans(loaded.printed_form(), doc);
-    if (!loaded.spans) return std::nullopt;
 
-    auto& spans = (*loaded.spans)[table_index(*table)];
-    const auto [from, to] = spans[pos];
-    const std::string line = printed_line(*table, rows[pos]);
-    const std::string& old = loaded.printed_form();
-    if (std::string_view(old).substr(from, to - from) == line) return std::expected<void, std::string>{};
-    std::string bytes;
-    bytes.reserve(old.size() - (to - from) + line.size());
-    bytes.append(old, 0, from).append(line).append(old, to, std::string::npos);
-    if (auto written = write_cockpit_bytes(bytes); !written) return std::unexpected(written.error());
-    loaded.bytes = std::move(bytes);
-    loaded.printed = std::string();
-    // Everything after the line moved by the difference in length.
-    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(line.size()) - static_cast<std::ptrdiff_t>(to - from);
-    spans[pos].second = from + line.size();
-    for (auto& table_spans : *loaded.spans)
-        for (auto& span : table_spans)
-            if (span.first > from) {
-                span.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.first) + delta);
-                span.second = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.second) + delta);
-            }
+    PrintedCockpit& printed = *loaded.printed;
+    switch (printed.replace_line(*table, pos, rows[pos])) {
+        case PrintedCockpit::Edit::NoSuchLine: return std::nullopt;
+        case PrintedCockpit::Edit::Unchanged: return std::expected<void, std::string>{};
+        case PrintedCockpit::Edit::Changed: break;
+    }
+    if (auto written = write_cockpit_bytes(printed.text()); !written) return std::unexpected(written.error());
+    loaded.bytes_are_printed = true;
+    loaded.bytes.clear();
     return std::expected<void, std::string>{};
 }
 
@@ -255,8 +182,9 @@ ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& argum
     Cockpit& doc = loaded.document;
     const bool changing = is_changing_tool(name);
     if (changing && !loaded.printed) {
-        std::string p = cockpit_to_json(doc);
-        loaded.printed = p == loaded.bytes ? std::string() : std::move(p);
+        PrintedCockpit p(doc);
+        if (p.text() == loaded.bytes) loaded.saved(std::move(p));
+        else loaded.printed = std::move(p);
     }
     SyncMark mark(doc);
     refresh_media_cache();
@@ -274,9 +202,9 @@ ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& argum
         }
         return result;
     }
-    std::string bytes = cockpit_to_json(doc);
-    if (changing && bytes == loaded.printed_form()) return result;
-    if (auto written = write_cockpit_bytes(bytes); !written) {
+    PrintedCockpit printed(doc);
+    if (changing && printed.text() == loaded.printed->text()) return result;
+    if (auto written = write_cockpit_bytes(printed.text()); !written) {
         // Only what the post sync found was not kept, and it is found again next time: the
         // reading tool's answer stands. A change the assistant asked for must not look kept.
         if (!changing) {
@@ -286,9 +214,7 @@ ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& argum
         spoilt = true;
         return std::unexpected(written.error());
     }
-    loaded.bytes = std::move(bytes);
-    loaded.printed = std::string();
-    loaded.spans.reset();
+    loaded.saved(std::move(printed));
     return result;
 }
 
@@ -308,7 +234,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     const std::string path = cockpit_path().string();
     auto& last = last_file();
 
-    FileRead file = read_cockpit_file(path, last ? &last->bytes : nullptr);
+    FileRead file = read_cockpit_file(path, last ? &last->file_bytes() : nullptr);
     if (file.state == ReadState::Failed) {
         // Never run on a stand-in document: a save would replace the user's file.
         return std::unexpected(fmt::format("Couldn't read {}: {}", path, file.error));
@@ -318,7 +244,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         last.reset();
     } else if (file.state == ReadState::Read) {
         last.reset();
-        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, std::nullopt, std::move(*doc)};
+        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, false, std::move(*doc)};
         else unparsable = std::move(doc.error());
     }
 
@@ -337,7 +263,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     bool spoilt = false;
     ToolResult result = run_call(*loaded, name, arguments, today, spoilt);
     if (spoilt) last.reset();
-    else if (loaded == &fresh && !fresh.bytes.empty()) last = std::move(fresh);
+    else if (loaded == &fresh && !fresh.file_bytes().empty()) last = std::move(fresh);
     return result;
 }
 

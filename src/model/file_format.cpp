@@ -1,6 +1,7 @@
 #include "src/model/file_format.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -43,6 +44,8 @@ public:
     }
     void str(std::string_view s) { p_ = platform::json::write_quoted(p_, s); }
     void id(RowId v) { p_ = std::to_chars(p_, p_ + 24, v).ptr; }
+    // How many bytes are written.
+    std::size_t at() const { return static_cast<std::size_t>(p_ - buf_.data()); }
     std::string take() && {
         buf_.resize(static_cast<std::size_t>(p_ - buf_.data()));
         return std::move(buf_);
@@ -61,39 +64,54 @@ void key(Out& out, int indent, std::string_view k) {
     out.raw(": ");
 }
 
-void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& rows) {
+// One line's object, from its "    {" to its "    }", with nothing after it.
+void row_object(Out& out, const Row& r) {
+    out.reserve(96);
+    out.spaces(4);
+    out.raw("{\n");
+    key(out, 6, "id");
+    out.id(r.id);
+    out.raw(",\n");
+    key(out, 6, "cells");
+    if (r.cells.empty()) {
+        out.raw("{}\n");
+    } else {
+        out.raw("{\n");
+        std::size_t left = r.cells.size();
+        for (const auto& [k, v] : r.cells) {
+            out.reserve(quoted_bound(k.size()) + quoted_bound(v.size()) + 24);
+            key(out, 8, k);
+            out.str(v);
+            out.raw(--left ? ",\n" : "\n");
+        }
+        out.reserve(16);
+        out.spaces(6);
+        out.raw("}\n");
+    }
+    out.spaces(4);
+    out.raw("}");
+}
+
+// The table's member. With `where`, also where its "[" and each line's object stand.
+void table_entry(Out& out, std::string_view table_key, const std::vector<Row>& rows, TableSpans* where = nullptr) {
     out.reserve(quoted_bound(table_key.size()) + 16);
     key(out, 2, table_key);
+    if (where) {
+        where->open = out.at();
+        where->lines.clear();
+        where->lines.reserve(rows.size());
+    }
     if (rows.empty()) {
         out.raw("[]");
         return;
     }
     out.raw("[\n");
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        out.reserve(96);
-        out.spaces(4);
-        out.raw("{\n");
-        key(out, 6, "id");
-        out.id(r.id);
-        out.raw(",\n");
-        key(out, 6, "cells");
-        if (r.cells.empty()) {
-            out.raw("{}\n");
-        } else {
-            out.raw("{\n");
-            std::size_t left = r.cells.size();
-            for (const auto& [k, v] : r.cells) {
-                out.reserve(quoted_bound(k.size()) + quoted_bound(v.size()) + 24);
-                key(out, 8, k);
-                out.str(v);
-                out.raw(--left ? ",\n" : "\n");
-            }
-            out.spaces(6);
-            out.raw("}\n");
-        }
-        out.spaces(4);
-        out.raw(i + 1 < rows.size() ? "},\n" : "}\n");
+        const std::size_t from = out.at();
+        row_object(out, rows[i]);
+        if (where) where->lines.emplace_back(from, out.at());
+        out.reserve(2);
+        out.raw(i + 1 < rows.size() ? ",\n" : "\n");
     }
     out.reserve(4);
     out.spaces(2);
@@ -153,13 +171,15 @@ std::size_t size_guess(const Cockpit& c) {
     return 4096 + rows * 512 + c.posts.logged.size() * 64;
 }
 
-std::string cockpit_to_json(const Cockpit& c) {
+namespace {
+
+std::string print_document(const Cockpit& c, std::array<TableSpans, 5>* where) {
     Out out;
     out.reserve(size_guess(c));
     out.raw("{\n");
     bool posts = has_posts(c.posts);
     for (TableKind t : ALL_TABLES) {
-        table_entry(out, table_key(t), c.table(t));
+        table_entry(out, table_key(t), c.table(t), where ? &(*where)[table_index(t)] : nullptr);
         out.reserve(2);
         out.raw(t != TableKind::Contacts || posts ? ",\n" : "\n");
     }
@@ -171,6 +191,83 @@ std::string cockpit_to_json(const Cockpit& c) {
     out.reserve(1);
     out.raw("}");
     return std::move(out).take();
+}
+
+std::string print_row(const Row& row) {
+    Out out;
+    row_object(out, row);
+    return std::move(out).take();
+}
+
+}  // namespace
+
+std::string cockpit_to_json(const Cockpit& c) { return print_document(c, nullptr); }
+
+PrintedCockpit::PrintedCockpit(const Cockpit& c) { text_ = print_document(c, &tables_); }
+
+void PrintedCockpit::splice(std::size_t at, std::size_t length, std::string_view bytes, std::size_t shift_from) {
+    text_.replace(at, length, bytes);
+    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(length);
+    auto shift = [&](std::size_t& offset) {
+        if (offset >= shift_from) offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + delta);
+    };
+    for (TableSpans& t : tables_) {
+        shift(t.open);
+        for (auto& [from, to] : t.lines) {
+            shift(from);
+            shift(to);
+        }
+    }
+}
+
+PrintedCockpit::Edit PrintedCockpit::replace_line(TableKind table, std::size_t pos, const Row& row) {
+    auto& lines = tables_[table_index(table)].lines;
+    if (pos >= lines.size()) return Edit::NoSuchLine;
+    const auto [from, to] = lines[pos];
+    const std::string line = print_row(row);
+    if (std::string_view(text_).substr(from, to - from) == line) return Edit::Unchanged;
+    splice(from, to - from, line, to);
+    lines[pos].second = from + line.size();
+    return Edit::Changed;
+}
+
+PrintedCockpit::Edit PrintedCockpit::insert_line(TableKind table, std::size_t pos, const Row& row) {
+    TableSpans& t = tables_[table_index(table)];
+    auto& lines = t.lines;
+    if (pos > lines.size()) return Edit::NoSuchLine;
+    const std::string line = print_row(row);
+    std::size_t from = 0;
+    if (lines.empty()) {
+        // "[]" becomes "[\n" line "\n  ]".
+        splice(t.open, 2, "[\n" + line + "\n  ]", t.open + 1);
+        from = t.open + 2;
+    } else if (pos < lines.size()) {
+        from = lines[pos].first;
+        splice(from, 0, line + ",\n", from);
+    } else {
+        const std::size_t end = lines.back().second;
+        splice(end, 0, ",\n" + line, end + 1);
+        from = end + 2;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), {from, from + line.size()});
+    return Edit::Changed;
+}
+
+PrintedCockpit::Edit PrintedCockpit::erase_line(TableKind table, std::size_t pos) {
+    TableSpans& t = tables_[table_index(table)];
+    auto& lines = t.lines;
+    if (pos >= lines.size()) return Edit::NoSuchLine;
+    if (lines.size() == 1) {
+        // The last line goes with its brackets' line ends: "[]" again.
+        const std::size_t end = lines[0].second + 4;  // past "\n  ]"
+        splice(t.open, end - t.open, "[]", end);
+    } else if (pos + 1 < lines.size()) {
+        splice(lines[pos].first, lines[pos + 1].first - lines[pos].first, "", lines[pos + 1].first);
+    } else {
+        splice(lines[pos - 1].second, lines[pos].second - lines[pos - 1].second, "", lines[pos].second);
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(pos));
+    return Edit::Changed;
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #include "src/model/storage.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <expected>
@@ -15,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
@@ -64,34 +68,6 @@ std::string read_failure(const fs::path& p, int err) {
     return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
 }
 
-// All bytes of the file, or the errno of the failure.
-// Only a regular file counts: a pipe or a device in its place would block or never end.
-std::expected<std::string, int> read_all(const fs::path& p) {
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(errno);
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return std::unexpected(e);
-    }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return std::unexpected(e);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
 
 bool is_absent(int err) { return err == ENOENT || err == ENOTDIR; }
 
@@ -114,22 +90,42 @@ bool move_aside(const fs::path& folder) {
     return false;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A temporary name of this process's own beside the document, "cockpit.<pid>-<n>.json.tmp".
 fs::path temp_path(const fs::path& folder) {
     static std::atomic<unsigned> seq{0};
     return folder / fmt::format("cockpit.{}-{}.json.tmp", ::getpid(), seq++);
+}
+
+// The process id in a name of the form "cockpit.<pid>-<n>.json.tmp"; none for any other name.
+std::optional<pid_t> temp_owner(std::string_view name) {
+    constexpr std::string_view head = "cockpit.", tail = ".json.tmp";
+    if (!name.starts_with(head) || !name.ends_with(tail)) return std::nullopt;
+    name = name.substr(head.size(), name.size() - head.size() - tail.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto all_digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    pid_t pid = 0;
+    const std::string_view digits = name.substr(0, dash);
+    if (!all_digits(digits) || !all_digits(name.substr(dash + 1))) return std::nullopt;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (ec != std::errc() || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// Removes the temporary files that a process which no longer runs left beside the document
+// (it died between creating one and its rename). A process that still runs, or any process
+// of that id, keeps its file: it may be saving at this moment.
+void remove_stale_temps(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto pid = temp_owner(name);
+        if (!pid || *pid == ::getpid()) continue;
+        if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
@@ -166,7 +162,7 @@ Cockpit load_cockpit() {
     fs::path folder = data_folder();
     Day today = platform::runtime::Clock::get().today();
     Cockpit doc;
-    auto bytes = read_all(folder / FILE_NAME);
+    auto bytes = platform::os::read_file(folder / FILE_NAME);
     if (!bytes) {
         set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
         doc = sample_week(today);
@@ -192,16 +188,9 @@ std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return failed(ec.value());
-    const fs::path tmp = temp_path(folder);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return failed(errno);
-    int e = write_all(fd, bytes) ? 0 : errno;
-    if (::close(fd) != 0 && e == 0) e = errno;
-    if (e == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
-    if (e != 0) {
-        ::unlink(tmp.c_str());
-        return failed(e);
-    }
+    remove_stale_temps(folder);
+    if (auto replaced = platform::os::replace_file(target, bytes, temp_path(folder)); !replaced)
+        return failed(replaced.error());
     return {};
 }
 
@@ -230,7 +219,7 @@ std::optional<std::string> held_back_reason() {
 }
 
 std::optional<Cockpit> reload_if_changed() {
-    auto bytes = read_all(data_folder() / FILE_NAME);
+    auto bytes = platform::os::read_file(data_folder() / FILE_NAME);
     if (!bytes) return std::nullopt;
     auto& v = last_saved();
     std::lock_guard guard(v.lock);

@@ -10,7 +10,11 @@
 //   (the next free name cockpit.unreadable.N.json is taken instead); when it cannot be moved at
 //   all it stays where it is and is protected as above;
 // - every save writes its own uniquely named temporary file before the rename, so two
-//   processes saving at once still leave one whole document.
+//   processes saving at once still leave one whole document;
+// - a save is durable: the temporary file is synced before the rename and the folder after
+//   it, so a power cut leaves the old document or the new one, never an empty or partial one;
+// - a save removes the temporary files "cockpit.<pid>-<n>.json.tmp" whose process no longer
+//   runs (it died before its rename).
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -49,10 +53,11 @@ SaveOutcome save_cockpit_checked(const Cockpit& c);
 // While saves are held back, why: "Couldn't read {path}: {system error}"; none otherwise.
 std::optional<std::string> held_back_reason();
 
-// Replaces cockpit.json with these bytes (a temporary file of this process's own, then a
-// rename), or says why not: "Couldn't save {path}: {system error}". It neither remembers the
-// bytes nor looks at the protection of a file that could not be read: the caller has read the
-// file it replaces (the tool cycle never runs on one it failed to read).
+// Replaces cockpit.json with these bytes (a temporary file of this process's own, synced,
+// then a rename and a sync of the folder), or says why not: "Couldn't save {path}: {system
+// error}". It neither remembers the bytes nor looks at the protection of a file that could not
+// be read: the caller has read the file it replaces (the tool cycle never runs on one it
+// failed to read).
 std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes);
 
 // The document of cockpit.json when its bytes differ from those this process last saved,

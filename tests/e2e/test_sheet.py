@@ -1,8 +1,11 @@
 """The table pages in the real window: chips, search, sort, the CSV dialogs answered from a
 file, a large table drawn a window at a time, and screenshots at three widths. The window
 starts on a cockpit written by the test."""
+import datetime
 import json
 import os
+import shutil
+import subprocess
 import sys
 import unittest
 
@@ -38,12 +41,16 @@ def cockpit_path():
     return os.path.join(env.env["XDG_DATA_HOME"], "corvelo", "cockpit.json")
 
 
-def write_cockpit(contacts):
+def write_cockpit(contacts, due=None):
+    """`due`: the one contact with a follow-up day (today), instead of one on most contacts."""
     lines = []
     for i in range(contacts):
         cells = {"name": f"Contact {i + 1}", "stage": STAGES[i % 6], "next": NEXTS[i % 4],
                  "email": f"contact{i + 1}@example.com"}
-        if i % 3 != 2:
+        if due is not None:
+            if i + 1 == due:
+                cells["follow_up"] = datetime.date.today().isoformat()
+        elif i % 3 != 2:
             cells["follow_up"] = f"2025-03-{i % 28 + 1:02}"
         lines.append({"id": i + 1, "cells": dict(sorted(cells.items()))})
     os.makedirs(os.path.dirname(cockpit_path()), exist_ok=True)
@@ -183,6 +190,25 @@ class Sheet(unittest.TestCase):
         s.execute("document.querySelector('.grid-scroll').scrollTop = 0;")
         harness.wait_until(lambda: self.names(s)[:1] == ["Contact 1"], what="the first line back")
 
+    def test_a_line_opened_from_the_follow_ups_is_drawn_and_scrolled_into_view(self):
+        write_cockpit(3000, due=2900)
+        s = env.session(CORVELO)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".guide h1")
+        s.find(".sidebar-list > button[title='Follow-ups']").click()
+        s.wait_find(".followup-main").click()
+        wait_text(s, ".main-col .col-title", "Contacts")
+        wait_text(s, "tr.row-on .row-open", "Contact 2900")
+
+        def in_view():
+            return s.execute("const sc = document.querySelector('.grid-scroll').getBoundingClientRect();"
+                             "const r = document.querySelector('tr.row-on').getBoundingClientRect();"
+                             "return r.top >= sc.top && r.bottom <= sc.bottom;")
+
+        harness.wait_until(in_view, what="the opened line in view")
+        self.assertLess(len(self.names(s)), 150)
+
     def test_screenshots_at_three_widths(self):
         s = self.start(40)
         for width in (1320, 900, 650):
@@ -201,6 +227,37 @@ class Sheet(unittest.TestCase):
         self.assertEqual(s.execute("return [...document.querySelectorAll('thead th')]"
                                    ".filter(th => getComputedStyle(th).display !== 'none').length;"), 4)
         s.screenshot("sheet-contacts-1320-editor")
+
+
+def x_window_names(environment):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=environment.env, capture_output=True, text=True).stdout
+    return [line.split('"')[1] for line in out.splitlines() if line.count('"') >= 2]
+
+
+@unittest.skipUnless(shutil.which("xwininfo"), "needs xwininfo to see the desktop's dialog")
+class NativeDialog(unittest.TestCase):
+    """The real save dialog, in a display of its own without scripted answers."""
+
+    def test_leaving_for_the_guide_closes_an_open_save_dialog(self):
+        own = harness.Environment(artifacts=ARTIFACTS)
+        own.env["DISABLE_UPDATE_CHECK"] = "1"
+        own.start()
+        self.addCleanup(own.stop)
+        global env
+        outer, env = env, own
+        self.addCleanup(lambda: globals().__setitem__("env", outer))
+        write_cockpit(12)
+        s = own.session(CORVELO)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".guide h1")
+        s.find(".sidebar-list > button[title='Contacts']").click()
+        wait_text(s, ".main-col .col-title", "Contacts")
+        click_text(s, ".filters-tools .btn-small", "Export CSV")
+        harness.wait_until(lambda: "Export Contacts" in x_window_names(own), what="the save dialog")
+        s.find(".sidebar-list > button[title='How it works']").click()
+        s.wait_find(".guide h1")
+        harness.wait_until(lambda: "Export Contacts" not in x_window_names(own), what="the save dialog closed")
 
 
 if __name__ == "__main__":

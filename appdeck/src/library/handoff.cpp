@@ -1,9 +1,5 @@
 #include "appdeck/src/library/handoff.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -12,6 +8,7 @@
 #include "appdeck/src/library/text.hpp"
 #include "platform/json/print.hpp"
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 
 namespace appdeck::library {
@@ -25,25 +22,6 @@ bool fits_one_name(std::string_view s) {
 std::uint64_t now_seconds() {
     auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return s < 0 ? 0 : static_cast<std::uint64_t>(s);
-}
-
-// Writes the whole buffer, creating or truncating the file; errno on failure.
-int write_whole(const std::filesystem::path& p, const std::string& bytes) {
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return e;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return errno;
-    return 0;
 }
 
 }  // namespace
@@ -72,9 +50,9 @@ std::expected<std::filesystem::path, std::string> hand_over(std::string_view tar
         payload["at"] = now_seconds();
     }
     const std::string bytes = platform::json::to_pretty(payload);
-    if (int e = write_whole(*path, bytes))
-        return std::unexpected(
-            fmt::format("Couldn't write {}: {}", display_text(path->string()), platform::os::os_error_text(e)));
+    if (auto written = platform::os::write_file(*path, bytes); !written)
+        return std::unexpected(fmt::format("Couldn't write {}: {}", display_text(path->string()),
+                                           platform::os::os_error_text(written.error())));
     return *path;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/os/env.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 
 namespace appdeck::library {
@@ -57,29 +58,10 @@ std::optional<std::filesystem::path> library_dir() {
 }
 
 std::optional<Item> read_item_file(const std::filesystem::path& path) {
-    // Non-blocking open: a pipe or device named like an item file must not hang the listing.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    auto item = parse_item(bytes);
+    // Other programs write these files: one larger than any real item is skipped unread.
+    auto bytes = platform::os::read_file(path, {.max_bytes = MAX_ITEM_FILE_BYTES});
+    if (!bytes) return std::nullopt;
+    auto item = parse_item(*bytes);
     if (!item) return std::nullopt;
     return std::move(*item);
 }
@@ -141,10 +123,14 @@ std::string_view item_day(const Item& item) {
 const File* main_file(const Item& item) {
     static constexpr FileRole order[] = {FileRole::Video, FileRole::Audio, FileRole::Clip,     FileRole::Source,
                                          FileRole::Text,  FileRole::Image, FileRole::Thumbnail};
+    // A text holding NUL names no file: cut at the NUL it would name another one.
+    auto usable = [](const File& f) { return f.path.find('\0') == std::string::npos; };
     for (FileRole r : order)
         for (const File& f : item.files)
-            if (f.role == r) return &f;
-    return item.files.empty() ? nullptr : &item.files.front();
+            if (f.role == r && usable(f)) return &f;
+    for (const File& f : item.files)
+        if (usable(f)) return &f;
+    return nullptr;
 }
 
 }  // namespace appdeck::library

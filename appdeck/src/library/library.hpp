@@ -2,6 +2,7 @@
 // The library folder: finding it, listing its items newest first, and a cheap change stamp
 // taken from the folder's listing alone. Nothing here writes to the folder, keeps state or
 // reports an error: failures give an empty or absent result.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,7 +23,11 @@ std::vector<Item> list_items_in(const std::filesystem::path& folder);
 // list_items_in(library_dir()), or nothing when there is no library folder.
 std::vector<Item> list_items();
 
-// The item one file holds, or none for any fault (unreadable, not a regular file, not an item).
+// No item file is larger; a larger one is skipped without being read.
+inline constexpr std::size_t MAX_ITEM_FILE_BYTES = 4 << 20;
+
+// The item one file holds, or none for any fault (unreadable, not a regular file, larger than
+// MAX_ITEM_FILE_BYTES, not an item).
 std::optional<Item> read_item_file(const std::filesystem::path& path);
 
 // One listing step: an entry named "<something>.json" (lower case) is read; others give none.
@@ -38,7 +43,8 @@ std::uint64_t library_stamp();
 std::string_view item_day(const Item& item);
 
 // The file to open: the first Video, else Audio, Clip, Source, Text, Image, Thumbnail file,
-// else the first file; nullptr when the item has no files.
+// else the first file; nullptr when the item has no files. A file whose path holds NUL is
+// never the one: such a text names no file.
 const File* main_file(const Item& item);
 
 }  // namespace appdeck::library

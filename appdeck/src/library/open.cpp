@@ -15,6 +15,8 @@ namespace appdeck::library {
 namespace {
 
 bool is_there(const std::filesystem::path& path) {
+    // The system would see only the part before a NUL, which is another path.
+    if (path.native().find('\0') != std::string::npos) return false;
     std::error_code ec;
     const auto st = std::filesystem::status(path, ec);
     return !ec && std::filesystem::exists(st);

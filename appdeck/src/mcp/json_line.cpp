@@ -1,6 +1,7 @@
 #include "appdeck/src/mcp/json_line.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,7 +34,11 @@ json number_value(std::string_view text) {
             if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) return v;
         }
     }
-    return std::strtod(std::string(text).c_str(), nullptr);
+    const double v = std::strtod(std::string(text).c_str(), nullptr);
+    // Beyond the range of a double no number value holds it (a writer would print infinity as
+    // null, another value), so it is kept as sent.
+    if (!std::isfinite(v)) return raw_json(std::string(text));
+    return v;
 }
 
 // The text with the white space between tokens removed (strings kept as they are).

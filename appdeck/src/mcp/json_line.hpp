@@ -25,7 +25,8 @@ std::optional<ParsedLine> parse_line(std::string_view line);
 // True when the text holds nothing but Unicode white space (or nothing at all).
 bool is_blank(std::string_view text);
 
-// A JSON value standing for the exact text `raw`; compact_json writes it unchanged.
+// A JSON value standing for the exact text `raw`; compact_json writes it unchanged. The
+// reader gives one for a number beyond the range of a double (1e400), with its text as sent.
 nlohmann::json raw_json(std::string raw);
 bool is_raw_json(const nlohmann::json& v);
 

@@ -9,6 +9,7 @@
 
 #include "appdeck/src/mcp/json_line.hpp"
 #include "platform/json/print.hpp"
+#include "platform/os/file.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace appdeck::mcp {
@@ -38,7 +39,7 @@ json initialize_result(const McpServer& server, const json& params) {
     return result;
 }
 
-// For a descriptor some parent left non-blocking: waits until it is ready again.
+// For a descriptor some parent left non-blocking: waits until it can be read again.
 bool wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
     for (;;) {
@@ -48,26 +49,11 @@ bool wait_for(int fd, short events) {
     }
 }
 
-// Writes all of `text` to the descriptor; gives up quietly on any failure.
-void write_all(int fd, std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(fd, POLLOUT)) continue;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 void write_line(int fd, const json& message) {
     std::string text = compact_json(message);
     text += '\n';
-    write_all(fd, text);
+    // A closed or failing output gives up quietly: there is no one left to tell.
+    (void)platform::os::write_all(fd, text);
 }
 
 // A closed output must never end the process: its writes fail with EPIPE instead.

@@ -95,14 +95,8 @@ std::optional<std::string> read_small_file(const fs::path& p) {
     return bytes;
 }
 
-// What curl said on its error output, without its own "curl: " prefixes.
 std::string curl_failure(const fs::path& error_file) {
-    std::string said = read_small_file(error_file).value_or("");
-    if (!platform::text::is_valid_utf8(said)) said.clear();
-    std::string_view rest = trim(said);
-    while (rest.starts_with("curl: ")) rest.remove_prefix(6);
-    if (rest.empty()) return "the download failed";
-    return "the download failed (" + std::string(rest) + ")";
+    return download_failure_text(read_small_file(error_file).value_or(""));
 }
 
 // Copies the verified download beside the AppImage as a new file (mode 0755), hashing what it
@@ -175,6 +169,14 @@ bool write_record(std::string_view version) {
 }
 
 }  // namespace
+
+std::string download_failure_text(std::string_view said) {
+    if (!platform::text::is_valid_utf8(said)) said = {};
+    std::string_view rest = trim(said);
+    while (rest.starts_with("curl: ")) rest.remove_prefix(6);
+    if (rest.empty()) return "the download failed";
+    return "the download failed (" + std::string(rest) + ")";
+}
 
 std::string download_file_name(std::string_view url) {
     url = url.substr(0, url.find_first_of("?#"));

@@ -43,6 +43,11 @@ using InstallProgress = std::function<void(const InstallStage&)>;
 // "." or holds ":" or "\". Never percent-decoded.
 std::string download_file_name(std::string_view url);
 
+// The failure of a download from what curl wrote on its error output: "the download failed",
+// or with what curl said in parentheses, its own "curl: " prefixes dropped. Output that is not
+// UTF-8 counts as none.
+std::string download_failure_text(std::string_view error_output);
+
 // The AppImage this copy runs as, when the download is an ".appimage" (any letter case) and
 // the AppImage may be replaced by the user (see above); none otherwise.
 std::optional<std::filesystem::path> installed_exe(std::string_view url);

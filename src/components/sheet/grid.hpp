@@ -1,5 +1,5 @@
 #pragma once
-// The grid's pieces: header cells that cycle the sort, rows that open their line, cells that
+// The grid's building blocks: header cells that cycle the sort, rows that open their line, cells that
 // show one value by its column's kind, and the classes the stylesheet lays columns out by.
 #include <optional>
 #include <span>

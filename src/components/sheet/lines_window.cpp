@@ -23,7 +23,7 @@ constexpr std::size_t kKeptWindows = 8;
 
 // The page side: after each scroll, resize or applied batch, one report per animation frame.
 constexpr const char* kReportScript = R"JS(
-let alive = true, asked = false;
+let alive = true, asked = false, scrolled = false;
 const report = () => {
   asked = false;
   if (!alive) return;
@@ -45,15 +45,17 @@ const report = () => {
   }
   const head = inCards ? null : sc.querySelector('thead');
   const headHeight = head ? head.offsetHeight : 0;
-  send({top: sc.scrollTop + headHeight - spacerTop, view: sc.clientHeight - headHeight,
+  send({top: sc.scrollTop + headHeight - spacerTop, scrolled, view: sc.clientHeight - headHeight,
         cards: inCards, window: first.getAttribute('data-window'), heights});
+  scrolled = false;
 };
 const ask = () => { if (!asked) { asked = true; requestAnimationFrame(report); } };
-document.addEventListener('scroll', ask, true);
+const onScroll = () => { scrolled = true; ask(); };
+document.addEventListener('scroll', onScroll, true);
 window.addEventListener('resize', ask);
 if (window.__corvelo && window.__corvelo.onApplied) window.__corvelo.onApplied(ask);
 ask();
-return () => { alive = false; document.removeEventListener('scroll', ask, true); window.removeEventListener('resize', ask); };
+return () => { alive = false; document.removeEventListener('scroll', onScroll, true); window.removeEventListener('resize', ask); };
 )JS";
 
 struct LinesState {
@@ -68,15 +70,18 @@ struct LinesState {
 
     LineWindow window() const {
         static const ShownLines none;
-        const auto& lines = shown ? shown->lines : none.lines;
-        return window_of(lines, rows, cards, view, kMargin);
+        return window_of(shown ? shown->ids : none.ids, rows, cards, view, kMargin);
     }
 
     // Takes one report of the page; whether the drawn window has to change.
     bool take(const nlohmann::json& m) {
         if (!m.is_object()) return false;
         Viewport v = view;
-        if (auto it = m.find("top"); it != m.end() && it->is_number()) v.top = std::max(0.0, it->get<double>());
+        // The position moves only with a scroll: a report made for another reason may predate the
+        // window that was just brought to the selected line.
+        const auto scrolled = m.find("scrolled");
+        if (auto it = m.find("top"); it != m.end() && it->is_number() && scrolled != m.end() && *scrolled == true)
+            v.top = std::max(0.0, it->get<double>());
         if (auto it = m.find("view"); it != m.end() && it->is_number()) v.height = std::max(0.0, it->get<double>());
         if (auto it = m.find("cards"); it != m.end() && it->is_boolean()) v.cards = it->get<bool>();
         view = v;
@@ -135,33 +140,38 @@ bool LineHeights::set(model::RowId id, double h) {
     return moved;
 }
 
-LineWindow window_of(std::span<const model::Row* const> lines, const LineHeights& rows, const LineHeights& cards,
+LineWindow window_of(std::span<const model::RowId> lines, const LineHeights& rows, const LineHeights& cards,
                      const Viewport& view, double margin) {
     const LineHeights& active = view.cards ? cards : rows;
-    const double from = view.top - margin, to = view.top + view.height + margin;
+    // A view past the end (the list just got shorter, and the page has not clamped its scroll
+    // position yet) shows the last lines, as the page will.
+    double total = 0;
+    for (auto id : lines) total += active.of(id);
+    const double top = std::clamp(view.top, 0.0, std::max(0.0, total - view.height));
+    const double from = top - margin, to = top + view.height + margin;
     LineWindow w;
     double at = 0;
     std::size_t i = 0;
     for (; i < lines.size(); ++i) {
-        const double h = active.of(lines[i]->id);
+        const double h = active.of(lines[i]);
         if (at + h > from) break;
         at += h;
-        w.rows_above += rows.of(lines[i]->id);
-        w.cards_above += cards.of(lines[i]->id);
+        w.rows_above += rows.of(lines[i]);
+        w.cards_above += cards.of(lines[i]);
     }
     w.first = i;
-    for (; i < lines.size() && at < to; ++i) at += active.of(lines[i]->id);
+    for (; i < lines.size() && at < to; ++i) at += active.of(lines[i]);
     w.last = i;
     for (; i < lines.size(); ++i) {
-        w.rows_below += rows.of(lines[i]->id);
-        w.cards_below += cards.of(lines[i]->id);
+        w.rows_below += rows.of(lines[i]);
+        w.cards_below += cards.of(lines[i]);
     }
     return w;
 }
 
-double offset_of(std::span<const model::Row* const> lines, const LineHeights& heights, std::size_t index) {
+double offset_of(std::span<const model::RowId> lines, const LineHeights& heights, std::size_t index) {
     double at = 0;
-    for (std::size_t i = 0; i < index && i < lines.size(); ++i) at += heights.of(lines[i]->id);
+    for (std::size_t i = 0; i < index && i < lines.size(); ++i) at += heights.of(lines[i]);
     return at;
 }
 
@@ -198,7 +208,7 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
             const auto index = static_cast<std::size_t>(it - lines.begin());
             const LineWindow w = st.window();
             if (it != lines.end() && (index < w.first || index >= w.last))
-                st.view.top = std::max(0.0, offset_of(lines, st.view.cards ? st.cards : st.rows, index) - st.view.height / 3);
+                st.view.top = std::max(0.0, offset_of(p.shown->ids, st.view.cards ? st.cards : st.rows, index) - st.view.height / 3);
         }
     }
     const LineWindow w = st.window();

@@ -55,16 +55,17 @@ struct LineWindow {
 
 // The lines that meet the view widened by `margin` above and below, by the heights of the form
 // that shows.
-LineWindow window_of(std::span<const model::Row* const> lines, const LineHeights& rows, const LineHeights& cards,
+LineWindow window_of(std::span<const model::RowId> lines, const LineHeights& rows, const LineHeights& cards,
                      const Viewport& view, double margin);
 
 // Where line `index` begins, in the form that shows.
-double offset_of(std::span<const model::Row* const> lines, const LineHeights& heights, std::size_t index);
+double offset_of(std::span<const model::RowId> lines, const LineHeights& heights, std::size_t index);
 
-// The shown lines of one render of the sheet, in display order. They point into the cockpit
-// of that render.
+// The shown lines of one render of the sheet, in display order. `lines` point into the cockpit
+// of that render and are read only while rendering; `ids` stay valid after the cockpit changed.
 struct ShownLines {
     std::vector<const model::Row*> lines;
+    std::vector<model::RowId> ids;
 };
 
 struct SheetLinesProps {

@@ -113,6 +113,8 @@ Node SheetView(Scope& cx, const SheetProps& p) {
     const bool selected_here = selected && model::find_row(cockpit, table, *selected) != nullptr;
     const bool filtering = filter.has_value() || !needle.empty();
     const std::size_t shown_count = shown->lines.size();
+    shown->ids.reserve(shown_count);
+    for (const model::Row* r : shown->lines) shown->ids.push_back(r->id);
 
     // The handlers.
     auto on_search_input = [ui](const std::string& v) { ui.search.set(v); };

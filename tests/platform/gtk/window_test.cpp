@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/gtk/page.hpp"
+#include "platform/json/print.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "tests/platform/gtk/display.hpp"
 #include "tests/support/temp_env.hpp"
@@ -108,11 +110,11 @@ TEST_F(WebWindowTest, IconWithWrongPixelCountIsLeftOut) {
 TEST_F(WebWindowTest, BatchesReachThePageAndTextStaysText) {
     open({});
     const std::string tricky = "<img src=x onerror=\"window.__owned=1\"> \u00e9 \u2028 \U0001F600";
-    window_->send(json({{"t", "batch"},
-                        {"seq", 0},
-                        {"edits", json::array({json::array({"el", 1, "p"}), json::array({"tx", 2, tricky}),
-                                               json::array({"in", 1, 2, 0}), json::array({"in", 0, 1, 0})})}})
-                      .dump(-1, ' ', false, json::error_handler_t::replace));
+    window_->send(platform::json::to_compact(
+        json({{"t", "batch"},
+              {"seq", 0},
+              {"edits", json::array({json::array({"el", 1, "p"}), json::array({"tx", 2, tricky}),
+                                     json::array({"in", 1, 2, 0}), json::array({"in", 0, 1, 0})})}})));
     EXPECT_EQ(ask("document.querySelector('#app p').textContent"), tricky);
     EXPECT_EQ(ask("[document.querySelectorAll('#app img').length, window.__owned === undefined]"), json({0, true}));
 }
@@ -143,3 +145,23 @@ TEST_F(WebWindowTest, ClosingTheWindowIsReportedOnce) {
 }
 
 }  // namespace
+
+TEST_F(WebWindowTest, AWebProcessThatEndsLoadsThePageAgain) {
+    open(WindowSettings{});
+    const auto readies = [&] {
+        return std::count(messages_.begin(), messages_.end(), json({{"t", "ready"}}));
+    };
+    ASSERT_EQ(readies(), 1);
+    webkit_web_view_terminate_web_process(window_->view());
+    ASSERT_TRUE(spin_until([&] { return readies() == 2; })) << "the page came back and said ready again";
+    EXPECT_EQ(ask("location.href"), "app://main/");
+}
+
+TEST_F(WebWindowTest, ThePagesColourSchemeFollowsGtksDarkPreference) {
+    open(WindowSettings{});
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_TRUE(spin_until([&] { return ask("matchMedia('(prefers-color-scheme: dark)').matches") == true; }));
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_TRUE(spin_until([&] { return ask("matchMedia('(prefers-color-scheme: light)').matches") == true; }));
+}

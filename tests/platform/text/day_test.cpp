@@ -25,6 +25,14 @@ TEST(Day, FormatsAndDisplaysInEnglish) {
     EXPECT_EQ(display_day(d(2026, 9, 1)), "1 Sep 2026");
 }
 
+TEST(Day, TheShownYearKeepsFourDigits) {
+    const std::pair<Day, const char*> cases[] = {
+        {d(999, 1, 2), "2 Jan 0999"}, {d(45, 6, 7), "7 Jun 0045"}, {d(0, 1, 1), "1 Jan 0000"},
+        {d(1000, 12, 31), "31 Dec 1000"}, {d(9999, 12, 31), "31 Dec 9999"},
+    };
+    for (const auto& [day, shown] : cases) EXPECT_EQ(display_day(day), shown) << format_day(day);
+}
+
 TEST(Day, IsoWeekAtYearEnds) {
     struct Case { Day day; unsigned week; };
     const Case cases[] = {

@@ -259,6 +259,7 @@ TEST_F(AppTest, AnUnreadableFileIsNeverReplacedAndSavingResumesOnceItIsAdopted) 
     EXPECT_EQ(host->text(".contacts"), "2") << "adopted";
     host->click(".add");
     ASSERT_TRUE(settle_saves(*host));
+    idle();  // the file is in place before the save has ended (its folder is synced after)
     host->settle();
     EXPECT_EQ(host->find(".storage-problem"), nullptr);
     EXPECT_EQ(corvelo::model::cockpit_from_json(read_file(file()))->contacts.size(), 3u);
@@ -275,6 +276,7 @@ TEST_F(AppTest, AFailedSaveIsShownUntilALaterSaveSucceeds) {
     fs::remove(folder());
     host->click(".add");
     ASSERT_TRUE(settle_saves(*host));
+    idle();  // the file is in place before the save has ended (its folder is synced after)
     host->settle();
     EXPECT_EQ(host->find(".storage-problem"), nullptr);
 }
@@ -290,4 +292,16 @@ TEST_F(AppTest, TheLayoutStartsWithBothWindowsClosedAndTheWorkspaceLast) {
     ASSERT_NE(host->find(".deck-banners"), nullptr);
     EXPECT_TRUE(host->find_all(".deck-banners, .deck-header")[0]->has_class("deck-banners"));
     EXPECT_EQ(host->count(".deck-banner"), 0u);
+}
+
+TEST_F(AppTest, TheSettingsWindowOpensFreshAndShowingAFileThatIsGoneDoesNothingVisible) {
+    open();
+    EXPECT_EQ(host->find(".deck-set-actions"), nullptr) << "closed at start";
+    host->click(R"(button[title="Settings"])");
+    ASSERT_NE(host->find(".deck-set-actions"), nullptr);
+    fs::remove(file());
+    const std::string before = host->html();
+    host->click(".deck-set-btn");
+    EXPECT_EQ(host->html(), before);
+    EXPECT_FALSE(fs::exists(file()));
 }

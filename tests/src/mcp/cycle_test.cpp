@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -178,6 +179,18 @@ TEST_F(Cycle, AFileThatCannotBeReadIsNeverReplaced) {
     }
     EXPECT_TRUE(fs::is_directory(file()));
     EXPECT_TRUE(fs::is_empty(file()));
+    EXPECT_FALSE(fs::exists(home.path() / "corvelo" / "cockpit.unreadable.json"));
+}
+
+TEST_F(Cycle, APipeInPlaceOfTheFileIsRefusedLikeAnUnreadableFileWithoutWaiting) {
+    fs::create_directories(file().parent_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    ::alarm(10);  // a call that waits for a writer ends the test here
+    const std::string expected = "Couldn't read " + file().string() + ": Invalid argument (os error 22)";
+    EXPECT_EQ(call("overview", nullptr), expected);
+    EXPECT_EQ(call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "New"}}}}), expected);
+    ::alarm(0);
+    EXPECT_TRUE(fs::is_fifo(file()));
     EXPECT_FALSE(fs::exists(home.path() / "corvelo" / "cockpit.unreadable.json"));
 }
 

@@ -1,12 +1,14 @@
 #include "src/mcp/tools.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "appdeck/src/mcp/json_line.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/cycle.hpp"
 #include "src/model/csv_export.hpp"
@@ -305,12 +307,30 @@ TEST_F(Tools, SetFollowUp) {
     EXPECT_EQ(ann.at("next"), "Send deck");
 }
 
+TEST_F(Tools, ANumberBeyondTheRangeOfADoubleIsRefusedAsSent) {
+    const Cockpit before = c;
+    for (const std::string number : {"1e400", "-1E+400", "123e999"}) {
+        // The arguments as the server reads them off the wire.
+        auto line = appdeck::mcp::parse_line(R"({"table":"goals","cells":{"goal":)" + number + "}}");
+        ASSERT_TRUE(line) << number;
+        EXPECT_EQ(run(c, "add_line", line->value), "goal: give text, not " + number);
+    }
+    EXPECT_EQ(c, before);
+    auto within = appdeck::mcp::parse_line(R"({"table":"goals","cells":{"goal":1e300}})");
+    ASSERT_TRUE(within);
+    EXPECT_EQ(json::parse(run(c, "add_line", within->value))["goal"], "1e+300");
+}
+
 TEST_F(Tools, ImportAndExportCsv) {
     testsupport::TempDir dir;
     const std::string missing = (dir / "none.csv").string();
     EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}, {"path", missing}}),
               "Couldn't read " + missing + ": No such file or directory (os error 2)");
     EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}}), "path is required");
+    const std::string pipe = (dir / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // read without waiting for a writer
+    EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}, {"path", pipe}}),
+              "Couldn't read " + pipe + ": Invalid argument (os error 22)");
 
     const std::string out = (dir / "contacts.csv").string();
     EXPECT_EQ(run(c, "export_csv", json{{"table", "contacts"}, {"path", "  " + out + " "}}),

@@ -109,6 +109,23 @@ TEST(FileFormat, TextsThatMostlyEscapeStillPrintWhole) {
     EXPECT_EQ(*back, c);
 }
 
+TEST(FileFormat, ALastCellOfEscapesEndingAtTheBufferEdgeStaysWithinIt) {
+    // A line's only cell, key and text all six-byte escapes, ends just before the end of the
+    // printer's first buffer (64 KiB) at some length; the line's closing braces follow it.
+    for (std::size_t pad = 0; pad < 6; ++pad)
+        for (std::size_t n = 10880; n < 10940; ++n) {
+            Cockpit c;
+            c.goals = {row(1, {{"goal", std::string(pad, 'p')}})};
+            c.signals = {row(2, {{std::string(3, '\x02'), std::string(n, '\x01')}})};
+            const std::string out = cockpit_to_json(c);
+            SCOPED_TRACE(testing::Message() << "pad " << pad << ", length " << n);
+            ASSERT_EQ(out.find('\0'), std::string::npos);
+            auto back = cockpit_from_json(out);
+            ASSERT_TRUE(back) << back.error();
+            ASSERT_EQ(*back, c);
+        }
+}
+
 TEST(FileFormat, ReaderRefusals) {
     const std::string_view bad[] = {
         "",
@@ -185,4 +202,85 @@ TEST(FileFormat, ReaderAcceptances) {
     auto r = ok("{\"goals\": [{\"id\": 5}, {\"id\": 2}, {\"id\": 5}]}");
     ASSERT_EQ(r.goals.size(), 3u);
     EXPECT_EQ(r.goals[1].id, 2u);
+}
+
+namespace {
+
+// One change made to the document and to its printed form alike.
+struct Edit {
+    enum { Replace, Insert, Erase } kind;
+    TableKind table;
+    std::size_t pos;
+    Row row = {};
+};
+
+void apply(Cockpit& c, const Edit& e) {
+    auto& rows = c.table(e.table);
+    auto at = rows.begin() + static_cast<std::ptrdiff_t>(e.pos);
+    if (e.kind == Edit::Replace) *at = e.row;
+    else if (e.kind == Edit::Insert) rows.insert(at, e.row);
+    else rows.erase(at);
+}
+
+PrintedCockpit::Edit apply(PrintedCockpit& p, const Edit& e) {
+    if (e.kind == Edit::Replace) return p.replace_line(e.table, e.pos, e.row);
+    if (e.kind == Edit::Insert) return p.insert_line(e.table, e.pos, e.row);
+    return p.erase_line(e.table, e.pos);
+}
+
+}  // namespace
+
+TEST(PrintedCockpit, EachEditLeavesExactlyThePrintOfTheChangedDocument) {
+    using T = TableKind;
+    const Edit edits[] = {
+        {Edit::Replace, T::Goals, 0, row(6, {{"goal", "Longer than it was before, by far"}})},
+        {Edit::Replace, T::Goals, 1, row(7, {{"goal", "x"}})},
+        {Edit::Replace, T::Goals, 0, row(6)},
+        {Edit::Insert, T::Actions, 0, row(20, {{"action", "First in an empty table"}})},
+        {Edit::Insert, T::Actions, 0, row(21, {{"action", "Now first"}})},
+        {Edit::Insert, T::Actions, 2, row(22, {{"action", "At the end"}})},
+        {Edit::Insert, T::Actions, 1, row(23, {{"action", "In the middle \x01 \"quoted\""}})},
+        {Edit::Replace, T::Actions, 3, row(22, {{"action", "Changed at the end"}, {"type", "Call"}})},
+        {Edit::Erase, T::Actions, 1},
+        {Edit::Erase, T::Actions, 2},
+        {Edit::Erase, T::Actions, 0},
+        {Edit::Erase, T::Actions, 0},
+        {Edit::Insert, T::Contacts, 0, row(30, {{"name", "Last table, first line"}})},
+        {Edit::Insert, T::Contacts, 1, row(31, {{"name", "Last table, second line"}})},
+        {Edit::Erase, T::Goals, 0},
+        {Edit::Erase, T::Contacts, 1},
+        {Edit::Replace, T::Contacts, 0, row(30, {{"name", "Only one"}})},
+        {Edit::Erase, T::Contacts, 0},
+        {Edit::Erase, T::Goals, 0},
+    };
+    for (bool posts : {true, false}) {
+        Cockpit c = example();
+        if (!posts) c.posts = {};
+        PrintedCockpit printed(c);
+        ASSERT_EQ(printed.text(), cockpit_to_json(c));
+        for (std::size_t i = 0; i < std::size(edits); ++i) {
+            SCOPED_TRACE(testing::Message() << "posts " << posts << ", edit " << i);
+            apply(c, edits[i]);
+            ASSERT_EQ(apply(printed, edits[i]), PrintedCockpit::Edit::Changed);
+            ASSERT_EQ(printed.text(), cockpit_to_json(c));
+        }
+        EXPECT_EQ(c.goals.size() + c.actions.size() + c.contacts.size(), 0u);
+    }
+}
+
+TEST(PrintedCockpit, AnEditOfAPlaceThatIsNoLineChangesNothing) {
+    Cockpit c = example();
+    PrintedCockpit printed(c);
+    const std::string before = printed.text();
+    using E = PrintedCockpit::Edit;
+    EXPECT_EQ(printed.replace_line(TableKind::Goals, 2, row(1)), E::NoSuchLine);
+    EXPECT_EQ(printed.replace_line(TableKind::Actions, 0, row(1)), E::NoSuchLine);
+    EXPECT_EQ(printed.insert_line(TableKind::Goals, 3, row(1)), E::NoSuchLine);
+    EXPECT_EQ(printed.insert_line(TableKind::Signals, 1, row(1)), E::NoSuchLine);
+    EXPECT_EQ(printed.erase_line(TableKind::Goals, 2), E::NoSuchLine);
+    EXPECT_EQ(printed.erase_line(TableKind::Questions, 0), E::NoSuchLine);
+    EXPECT_EQ(printed.text(), before);
+    // A line printed again to the same bytes is no change either.
+    EXPECT_EQ(printed.replace_line(TableKind::Goals, 0, c.goals[0]), E::Unchanged);
+    EXPECT_EQ(printed.text(), before);
 }

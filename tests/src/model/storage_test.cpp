@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
@@ -259,4 +262,36 @@ TEST_F(Storage, APipeInPlaceOfTheFileNeitherBlocksNorIsReplaced) {
     EXPECT_EQ(reload_if_changed(), std::nullopt);
     save_cockpit(sample);
     EXPECT_TRUE(fs::is_fifo(file));
+}
+
+TEST_F(Storage, ASaveRemovesOnlyTheTemporaryFilesOfProcessesThatNoLongerRun) {
+    pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    pid_t alive = ::fork();
+    ASSERT_GE(alive, 0);
+    if (alive == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string mine = fmt::format("cockpit.{}-7.json.tmp", ::getpid());
+    const std::string running = fmt::format("cockpit.{}-0.json.tmp", alive);
+    const std::vector<std::string> kept = {
+        mine, running, "cockpit.json.tmp", "cockpit.x-1.json.tmp", "notes.1-1.json.tmp",
+        fmt::format("cockpit.{}-1.json", dead), fmt::format("cockpit.{}-.json.tmp", dead),
+    };
+    for (const auto& name : kept) testsupport::write_file(folder / name, "kept");
+    testsupport::write_file(folder / fmt::format("cockpit.{}-0.json.tmp", dead), "{\n  \"go");
+    testsupport::write_file(folder / fmt::format("cockpit.{}-12.json.tmp", dead), "");
+
+    save_cockpit(doc("saved"));
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
+
+    std::vector<std::string> want = kept;
+    want.push_back("cockpit.json");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(), want);
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("saved")));
 }

@@ -2,9 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+
 namespace appdeck::ui::theme {
 
 namespace webui = platform::webui;
+
+namespace {
+// What a channel reports when the page it lived in was loaded again.
+constexpr std::string_view RELOADED = "the page was reloaded";
+}  // namespace
 
 void toggle_theme(const Theme& theme) {
     theme.manual.set(true);
@@ -33,11 +40,22 @@ std::string color_scheme_script() {
 }
 
 platform::runtime::Task<void> watch_color_scheme(webui::Page& page, Theme theme) {
-    webui::Channel channel = page.open(color_scheme_script());
     for (;;) {
-        auto message = co_await channel.recv();
-        if (!message || !message->is_boolean()) co_return;
-        if (!theme.manual.peek()) theme.light.set(message->get<bool>());
+        webui::Channel channel = page.open(color_scheme_script());
+        std::string ended;
+        for (;;) {
+            auto message = co_await channel.recv();
+            if (!message) {
+                ended = message.error();
+                break;
+            }
+            if (!message->is_boolean()) co_return;
+            if (!theme.manual.peek()) theme.light.set(message->get<bool>());
+        }
+        // A page loaded again (its web process ended) lost the body's class and the listener:
+        // both come back. Any other failure ends the following.
+        if (ended != RELOADED) co_return;
+        page.run(light_class_script(theme.light.peek()));
     }
 }
 

@@ -36,7 +36,8 @@ std::string light_class_script(bool light);
 std::string color_scheme_script();
 
 // Follows the scheme messages while the look was never picked by hand; ends when the channel
-// fails or sends something that is not a boolean.
+// fails or sends something that is not a boolean. When the page was loaded again, it puts the
+// look back on the new page and asks again.
 platform::runtime::Task<void> watch_color_scheme(platform::webui::Page& page, Theme theme);
 
 }  // namespace appdeck::ui::theme

@@ -82,6 +82,21 @@ TEST(LibraryListing, ReadsOnlyLowerCaseJsonFilesAndSkipsBadOnesSilently) {
     EXPECT_EQ(got, (std::vector<std::string>{"crlf", "good", "xy"}));
 }
 
+TEST(LibraryListing, AFileLargerThanAnyItemIsSkippedUnread) {
+    TempDir dir;
+    const std::string at_most = item_json("at_most", "2025-03-01");
+    write_file(dir / "at_most.json", at_most + std::string(lib::MAX_ITEM_FILE_BYTES - at_most.size(), ' '));
+    const std::string beyond = item_json("beyond", "2025-03-01");
+    write_file(dir / "beyond.json", beyond + std::string(lib::MAX_ITEM_FILE_BYTES + 1 - beyond.size(), ' '));
+    // A sparse terabyte: reading it, or reserving its size, would end the process.
+    int fd = ::open((dir / "huge.json").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+    ::close(fd);
+    EXPECT_EQ(ids(lib::list_items_in(dir.path())), std::vector<std::string>{"at_most"});
+    EXPECT_EQ(lib::read_item_file(dir / "huge.json"), std::nullopt);
+}
+
 TEST(LibraryListing, NewestFirstByDateThenUpdatedElseListingOrder) {
     TempDir dir;
     write_file(dir / "a.json", item_json("early", "2025-03-02", 99));
@@ -198,4 +213,22 @@ TEST(MainFile, ByRoleOrderOverTheWholeList) {
             EXPECT_EQ(f, &it.files[static_cast<std::size_t>(want)]);
         }
     }
+}
+
+TEST(MainFile, APathHoldingNulIsNeverTheFileToOpen) {
+    TempDir dir;
+    write_file(dir / "only.json", R"({"id":"only","app":"library","kind":"video","title":"T","status":"ready","date":"2025-03-01",)"
+                                  R"("files":[{"path":"/m/real.txt\u0000.mp4","role":"video"}]})");
+    write_file(dir / "two.json", R"({"id":"two","app":"library","kind":"video","title":"T","status":"ready","date":"2025-03-01",)"
+                                 R"("files":[{"path":"/m/a.txt\u0000.mp4","role":"video"},)"
+                                 R"({"path":"/m/b.mp3","role":"audio"}]})");
+    auto only = lib::read_item_file(dir / "only.json");
+    ASSERT_TRUE(only);
+    ASSERT_EQ(only->files.size(), 1u);
+    EXPECT_EQ(only->files[0].path, std::string("/m/real.txt\0.mp4", 16));
+    EXPECT_EQ(lib::main_file(*only), nullptr);
+    auto two = lib::read_item_file(dir / "two.json");
+    ASSERT_TRUE(two);
+    ASSERT_NE(lib::main_file(*two), nullptr);
+    EXPECT_EQ(lib::main_file(*two)->path, "/m/b.mp3");
 }

@@ -289,6 +289,19 @@ TEST(DownloadFileName, IsTheAddressesLastPart) {
     for (const auto& c : cases) EXPECT_EQ(download_file_name(c.url), c.want) << c.url;
 }
 
+TEST(DownloadFailureText, IsWhatCurlSaidWithoutItsPrefix) {
+    struct Case { std::string said, want; };
+    const std::vector<Case> cases = {
+        {"curl: (6) Could not resolve host: d.example\n", "the download failed ((6) Could not resolve host: d.example)"},
+        {"curl: curl: twice", "the download failed (twice)"},
+        {"Warning: something\n", "the download failed (Warning: something)"},
+        {"", "the download failed"},
+        {" \n curl: \n", "the download failed (curl:)"},
+        {"curl: (22) \xff", "the download failed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(download_failure_text(c.said), c.want) << c.said;
+}
+
 TEST(VersionNamesFolder, TakesOnlyPlainVersionTexts) {
     for (const char* ok : {"1.4.0", "v1.4.0-rc.1+b7", "..."}) EXPECT_TRUE(version_names_folder(ok)) << ok;
     for (const char* bad : {"", ".", "..", "1/2", "1\\2", "1 2", "1.4.0\n", "é"}) EXPECT_FALSE(version_names_folder(bad)) << bad;

@@ -259,7 +259,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     // The page reports a scroll far down: the window moves there.
     ASSERT_FALSE(h->channels().empty());
     const auto ch = h->channels().back().id;
-    h->send(ch, {{"top", 44.0 * 2000}, {"view", 600}, {"cards", false}});
+    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}});
     h->settle();
     const auto first = texts(*h, "tbody tr.row .row-open").front();
     EXPECT_LT(std::abs(std::stoi(first.substr(8)) - 2000), 30) << first;
@@ -271,7 +271,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     // drawn rows still add up to the whole table's height.
     const auto mark = h->attr("tbody > tr.lines-spacer:first-child", "data-window").value();
     const auto measured = texts(*h, "tbody tr.row .row-open");
-    h->send(ch, {{"top", 44.0 * 2000}, {"view", 600}, {"cards", false}, {"window", mark},
+    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}, {"window", mark},
                  {"heights", std::vector<double>(measured.size(), 60.0)}});
     h->settle();
     double total = spacer_height(*h, "tbody > tr.lines-spacer:first-child") + spacer_height(*h, "tbody > tr.lines-spacer");
@@ -279,17 +279,29 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
         total += std::find(measured.begin(), measured.end(), t) != measured.end() ? 60.0 : 44.0;
     EXPECT_NEAR(total, 44.0 * 3000 + 16.0 * measured.size(), 1.0);
 
+    // A report that was not made for a scroll leaves the position as it is.
+    h->send(ch, {{"top", 0.0}, {"scrolled", false}, {"view", 600}, {"cards", false}});
+    h->settle();
+    EXPECT_GT(spacer_height(*h, "tbody > tr.lines-spacer:first-child"), 44.0 * 1900);
+
     // Selecting a line far away brings it into the window before it is scrolled to.
     w.ui.selected.set(RowId{5});
     h->settle();
     EXPECT_EQ(h->text("tr.row-on .row-open"), "Contact 5");
     EXPECT_EQ(h->text(".card-on .card-title"), "Contact 5");
+
+    // Scrolled far down, a search that leaves a few lines shows them before the page has
+    // clamped its scroll position.
+    h->send(ch, {{"top", 44.0 * 2500}, {"scrolled", true}, {"view", 600}, {"cards", false}});
+    h->settle();
+    h->input("input.search", "contact 2999");
+    EXPECT_EQ(texts(*h, "tbody tr.row .row-open"), std::vector<std::string>{"Contact 2999"});
 }
 
 TEST(SheetWindow, WindowOfCountsTheFormThatShows) {
     Cockpit c = many_contacts(100);
-    std::vector<const Row*> lines;
-    for (const auto& r : c.contacts) lines.push_back(&r);
+    std::vector<RowId> lines;
+    for (const auto& r : c.contacts) lines.push_back(r.id);
     LineHeights rows(10), cards(100);
     const auto grid = window_of(lines, rows, cards, Viewport{200, 100, false}, 0);
     EXPECT_EQ(grid.first, 20u);
@@ -300,6 +312,10 @@ TEST(SheetWindow, WindowOfCountsTheFormThatShows) {
     const auto in_cards = window_of(lines, rows, cards, Viewport{200, 100, true}, 0);
     EXPECT_EQ(in_cards.first, 2u);
     EXPECT_EQ(in_cards.last, 3u);
+    // A view past the end shows the last lines.
+    const auto past = window_of(lines, rows, cards, Viewport{5000, 100, false}, 0);
+    EXPECT_EQ(past.first, 90u);
+    EXPECT_EQ(past.last, 100u);
     EXPECT_TRUE(rows.set(RowId{1}, 30));
     EXPECT_FALSE(rows.set(RowId{1}, 30.2));
     EXPECT_NEAR(offset_of(lines, rows, 2), 40.2, 1e-9);

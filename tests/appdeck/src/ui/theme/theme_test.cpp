@@ -145,3 +145,13 @@ TEST_F(ThemeTest, AMessageThatIsNotABooleanEndsTheFollowing) {
     system(true);
     EXPECT_FALSE(shown_light());
 }
+
+TEST_F(ThemeTest, APageLoadedAgainGetsTheLookBackAndIsAskedAgain) {
+    system(true);
+    host.reload();
+    EXPECT_EQ(last_script(), "document.body.classList.toggle('light', true);");
+    ASSERT_EQ(host.channels().size(), 2u);
+    EXPECT_TRUE(host.channels()[1].open);
+    host.send(host.channels()[1].id, false);
+    EXPECT_FALSE(shown_light()) << "still following the system";
+}

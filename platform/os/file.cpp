@@ -1,0 +1,164 @@
+#include "platform/os/file.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::os {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now, so that a failing close can be reported.
+    int close() {
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+constexpr std::size_t CHUNK = 1 << 16;
+
+// An open regular file and its size, or the reason it is refused.
+std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const ReadLimit& limit) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return std::unexpected(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
+    if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (limit.max_bytes && size > *limit.max_bytes) return std::unexpected(EFBIG);
+    return size;
+}
+
+// Reads the next chunk into buf: its length, 0 at the end, or the errno.
+std::expected<std::size_t, int> read_chunk(int fd, char* buf) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, CHUNK);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return std::unexpected(errno);
+    }
+}
+
+bool beyond(const ReadLimit& limit, std::size_t n) { return limit.max_bytes && n > *limit.max_bytes; }
+
+std::size_t room_for(std::size_t size, const ReadLimit& limit) {
+    return limit.max_bytes ? std::min(size, *limit.max_bytes) : size;
+}
+
+}  // namespace
+
+std::expected<std::string, int> read_file(const fs::path& path, ReadLimit limit) {
+    auto unchanged = read_file_unless(path, std::string_view(), limit);
+    if (!unchanged) return std::unexpected(unchanged.error());
+    return *unchanged ? std::move(**unchanged) : std::string();
+}
+
+std::expected<std::optional<std::string>, int> read_file_unless(const fs::path& path, std::string_view known,
+                                                                ReadLimit limit) {
+    Fd fd(-1);
+    auto size = open_regular(path, fd, limit);
+    if (!size) return std::unexpected(size.error());
+    // A file of another size than `known` is read as it comes; the comparison stops at the
+    // first chunk that differs.
+    bool same = *size == known.size();
+    std::string out;
+    if (!same) out.reserve(room_for(*size, limit) + 1);
+    std::size_t offset = 0;
+    char buf[CHUNK];
+    for (;;) {
+        auto n = read_chunk(fd.get(), buf);
+        if (!n) return std::unexpected(n.error());
+        if (*n == 0) break;
+        if (beyond(limit, offset + *n)) return std::unexpected(EFBIG);
+        if (same && (offset + *n > known.size() || std::memcmp(known.data() + offset, buf, *n) != 0)) {
+            same = false;
+            out.reserve(std::max(known.size(), offset + *n) + 1);
+            out.assign(known.data(), offset);
+        }
+        if (!same) out.append(buf, *n);
+        offset += *n;
+    }
+    if (same && offset == known.size()) return std::optional<std::string>();
+    if (same) out.assign(known.data(), offset);  // the file ended early
+    return std::optional<std::string>(std::move(out));
+}
+
+std::expected<void, int> write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
+std::expected<void, int> write_file(const fs::path& path, std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return std::unexpected(errno);
+    if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (int e = fd.close()) return std::unexpected(e);
+    return {};
+}
+
+namespace {
+
+// Syncs the folder holding `path`, so that a rename into it survives a power cut.
+std::expected<void, int> sync_folder_of(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return std::unexpected(errno);
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, int> replace_file(const fs::path& target, std::string_view bytes, const fs::path& temp) {
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return std::unexpected(errno);
+    int e = 0;
+    if (auto w = write_all(fd.get(), bytes); !w) e = w.error();
+    if (e == 0 && ::fsync(fd.get()) != 0) e = errno;
+    if (int c = fd.close(); e == 0) e = c;
+    if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
+    if (e != 0) {
+        ::unlink(temp.c_str());
+        return std::unexpected(e);
+    }
+    return sync_folder_of(target);
+}
+
+}  // namespace platform::os

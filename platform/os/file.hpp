@@ -1,0 +1,52 @@
+#pragma once
+// Whole files: reading one, reading one against bytes already known, writing all bytes to a
+// descriptor, writing a file, and replacing one durably. Every failure is the errno that
+// caused it, for os_error_text.
+//
+// Reading opens without blocking and takes only a regular file: a pipe, a device or a socket
+// in a file's place would block or never end. Such a file is refused with EINVAL, a folder
+// with EISDIR; a missing file is ENOENT (or ENOTDIR when a folder on the way is a file).
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::os {
+
+struct ReadLimit {
+    // A file larger than this is refused with EFBIG without reading a byte of it. Memory is
+    // reserved from the file's size only up to this bound, so a sparse or lying size costs
+    // nothing. None: any size (the file is the user's own).
+    std::optional<std::size_t> max_bytes;
+};
+
+// All bytes of the regular file at `path`.
+std::expected<std::string, int> read_file(const std::filesystem::path& path, ReadLimit limit = {});
+
+// The bytes of the file at `path` when they differ from `known`; none when they are exactly
+// `known`. While the file matches `known` its bytes are only compared, chunk by chunk, and
+// kept only from the first difference on, so an unchanged file costs a read and no copy.
+std::expected<std::optional<std::string>, int> read_file_unless(const std::filesystem::path& path,
+                                                                std::string_view known, ReadLimit limit = {});
+
+// Writes every byte to the descriptor: interrupted and partial writes go on where they
+// stopped, and a descriptor left non-blocking is waited for until it takes more.
+std::expected<void, int> write_all(int fd, std::string_view bytes);
+
+// Creates the file at `path` (mode 0666 less the umask) or empties an existing one, then
+// writes the bytes. A link is followed, as any program writing the file would.
+std::expected<void, int> write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces the file at `target` with the bytes, so that it is always either the old file or
+// the whole new one, even across a power cut:
+// - `temp`, a name of the caller's own in the same folder, is created exclusively (an
+//   existing file of that name is never touched: EEXIST), written in full and synced;
+// - it is renamed over `target`, and the folder is synced so that the rename itself lasts
+//   (a file system that cannot sync a folder, EINVAL, is taken as having done so);
+// - on any failure before the rename, `temp` is removed and `target` is as it was.
+std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                                      const std::filesystem::path& temp);
+
+}  // namespace platform::os

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "platform/os/file.hpp"
+#include "tests/support/temp_env.hpp"
+
+namespace os = platform::os;
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+namespace {
+
+// Bytes that differ from each other at every position, longer than one read chunk.
+std::string long_text(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 23);
+    return s;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(OsFile, ReadingTakesOnlyARegularFileAndNamesWhyNot) {
+    TempDir dir;
+    write_file(dir / "plain", "bytes\n");
+    write_file(dir / "empty", "");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // must not wait for a writer
+    fs::create_symlink(dir / "plain", dir / "link");
+    struct Case {
+        const char* name;
+        std::expected<std::string, int> want;
+    };
+    const Case cases[] = {
+        {"plain", "bytes\n"},
+        {"empty", ""},
+        {"link", "bytes\n"},
+        {"missing", std::unexpected(ENOENT)},
+        {"plain/below", std::unexpected(ENOTDIR)},
+        {"folder", std::unexpected(EISDIR)},
+        {"pipe", std::unexpected(EINVAL)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::read_file(dir / c.name), c.want);
+    }
+    EXPECT_EQ(os::read_file("/dev/zero", {.max_bytes = 10}), std::unexpected(EINVAL));
+}
+
+TEST(OsFile, ASizeCapRefusesALargerFileWithoutReadingOrReservingIt) {
+    TempDir dir;
+    write_file(dir / "ten", "0123456789");
+    EXPECT_EQ(os::read_file(dir / "ten", {.max_bytes = 10}), "0123456789");
+    EXPECT_EQ(os::read_file(dir / "ten", {.max_bytes = 9}), std::unexpected(EFBIG));
+    // A sparse file of a terabyte: refused at once, and no terabyte is asked of the allocator.
+    {
+        int fd = ::open((dir / "huge").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(os::read_file(dir / "huge", {.max_bytes = 4 << 20}), std::unexpected(EFBIG));
+    EXPECT_EQ(os::read_file_unless(dir / "huge", "", {.max_bytes = 4 << 20}), std::unexpected(EFBIG));
+}
+
+TEST(OsFile, ReadingAgainstKnownBytesGivesNoneOnlyForExactlyThoseBytes) {
+    TempDir dir;
+    const std::string known = long_text(200000);
+    std::string late = known;
+    late[150000] = '!';
+    struct Case {
+        const char* what;
+        std::string on_disk;
+    };
+    const Case cases[] = {
+        {"the same bytes", known},
+        {"a difference at the first byte", "!" + known.substr(1)},
+        {"a difference after the first chunks", late},
+        {"a file that ends early", known.substr(0, 100000)},
+        {"a file that goes on", known + "more"},
+        {"an empty file", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "f", c.on_disk);
+        auto got = os::read_file_unless(dir / "f", known);
+        ASSERT_TRUE(got);
+        if (c.on_disk == known) EXPECT_EQ(*got, std::nullopt);
+        else EXPECT_EQ(*got, c.on_disk);
+    }
+    write_file(dir / "f", "");
+    auto empty = os::read_file_unless(dir / "f", "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, std::nullopt);
+    EXPECT_EQ(os::read_file_unless(dir / "missing", known), std::unexpected(ENOENT));
+}
+
+TEST(OsFile, WritingAllGoesOnThroughPartialWritesToANonBlockingPipe) {
+    int p[2];
+    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string bytes = long_text(1 << 20);  // far more than the pipe holds
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    });
+    EXPECT_TRUE(os::write_all(p[1], bytes));
+    ::close(p[1]);
+    reader.join();
+    ::close(p[0]);
+    EXPECT_EQ(got, bytes);
+}
+
+TEST(OsFile, WritingAFileCreatesOrEmptiesIt) {
+    TempDir dir;
+    EXPECT_TRUE(os::write_file(dir / "f", "first, longer"));
+    EXPECT_EQ(read_file(dir / "f"), "first, longer");
+    EXPECT_TRUE(os::write_file(dir / "f", "second"));
+    EXPECT_EQ(read_file(dir / "f"), "second");
+    EXPECT_EQ(os::write_file(dir / "no" / "f", "x"), std::unexpected(ENOENT));
+}
+
+TEST(OsFile, ReplacingLeavesTheWholeNewFileOrTheOldOneAndNoTemporaryFile) {
+    TempDir dir;
+    const fs::path target = dir / "doc.json";
+    EXPECT_TRUE(os::replace_file(target, "new", dir / "doc.1.tmp"));
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_TRUE(os::replace_file(target, "newer", dir / "doc.1.tmp"));
+    EXPECT_EQ(read_file(target), "newer");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"doc.json"});
+
+    // Someone else's file under the temporary name is never touched.
+    write_file(dir / "doc.2.tmp", "theirs");
+    EXPECT_EQ(os::replace_file(target, "mine", dir / "doc.2.tmp"), std::unexpected(EEXIST));
+    EXPECT_EQ(read_file(dir / "doc.2.tmp"), "theirs");
+    EXPECT_EQ(read_file(target), "newer");
+    fs::remove(dir / "doc.2.tmp");
+
+    // A folder in the document's place: the rename fails and the temporary file goes.
+    fs::create_directories(dir / "taken" / "inside");
+    EXPECT_EQ(os::replace_file(dir / "taken", "x", dir / "taken.tmp"), std::unexpected(EISDIR));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"doc.json", "taken"}));
+
+    EXPECT_EQ(os::replace_file(dir / "no" / "doc.json", "x", dir / "no" / "doc.tmp"), std::unexpected(ENOENT));
+}
