@@ -147,10 +147,7 @@ Node Framed(Scope& cx) {
     const std::string& heading = f.heading.read();
     auto log = f.log;
     // With a handler: rendered again with its parent, and the click sees the newest tick.
-    Node controls = tick % 2 ? button({cls("close"), on_click([log, tick] { log->push_back(std::to_string(tick)); })},
-                                      text("x"))
-                             : button({cls("close"), on_click([log, tick] { log->push_back(std::to_string(tick)); })},
-                                      text("x"));
+    Node controls = button({cls("close"), on_click([log, tick] { log->push_back(std::to_string(tick)); })}, text("x"));
     return div(component(Header, HeaderProps{heading, span({cls("s")}, text("static"))}),
                component(Header, HeaderProps{"with controls", std::move(controls)}));
 }
