@@ -7,6 +7,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <string_view>
 #include <expected>
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ struct ChannelHub;
 
 // Writes a value as a JavaScript literal (JSON), the only way data goes into a page script.
 std::string js_literal(const nlohmann::json& v);
+
+// Why a channel ended when its page was loaded again (its web process was replaced): the
+// page lost the script, so a user that must go on opens the channel again.
+inline constexpr std::string_view PAGE_RELOADED = "the page was reloaded";
 
 // A long-lived script in the page whose side can send JSON messages to us. Closing it (or
 // dropping it) runs the script's cleanup in the page and ends recv().

@@ -91,13 +91,22 @@ std::optional<std::string> nonblank_text(const json* v) {
 }
 
 namespace {
-// A value as the assistant sent it: a number beyond the range of a double keeps its own text.
+// A value as the assistant sent it, compact: a number beyond the range of a double, at any
+// depth, keeps its own text.
 std::string as_sent(const json& value) {
     if (appdeck::mcp::is_raw_json(value)) {
         const auto& text = value.get_binary();
         return std::string(text.begin(), text.end());
     }
-    return platform::json::to_compact(value);
+    if (!value.is_structured()) return platform::json::to_compact(value);
+    std::string out(1, value.is_array() ? '[' : '{');
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it != value.begin()) out += ',';
+        if (value.is_object()) out += platform::json::to_compact(json(it.key())) + ':';
+        out += as_sent(it.value());
+    }
+    out += value.is_array() ? ']' : '}';
+    return out;
 }
 }  // namespace
 

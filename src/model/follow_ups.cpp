@@ -1,6 +1,7 @@
 #include "src/model/follow_ups.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "src/model/pipeline.hpp"
 
@@ -21,6 +22,117 @@ const Place* place_of(TableKind t) {
     return nullptr;
 }
 
+// The first contact with an id, for the many lookups of one walk. Contacts are nearly always
+// in ascending id order (ids are handed out upwards), so the list itself is searched; any other
+// order gets a sorted copy of the positions, made once, on the first lookup.
+class ContactIndex {
+public:
+    explicit ContactIndex(const std::vector<Row>& contacts) : contacts_(contacts) {}
+
+    const Row* find(std::string_view id_text) {
+        auto id = parse_id_text(id_text);
+        if (!id) return nullptr;
+        if (!ready_) make();
+        if (ascending_) {
+            auto it = std::lower_bound(contacts_.begin(), contacts_.end(), *id,
+                                       [](const Row& r, RowId v) { return r.id < v; });
+            return it != contacts_.end() && it->id == *id ? &*it : nullptr;
+        }
+        auto it = std::lower_bound(by_id_.begin(), by_id_.end(), std::pair{*id, std::size_t{0}});
+        return it != by_id_.end() && it->first == *id ? &contacts_[it->second] : nullptr;
+    }
+
+private:
+    void make() {
+        ready_ = true;
+        ascending_ = std::adjacent_find(contacts_.begin(), contacts_.end(),
+                                        [](const Row& a, const Row& b) { return a.id >= b.id; }) == contacts_.end();
+        if (ascending_) return;
+        // (id, position) pairs in order: the first position of an id sorts first.
+        by_id_.reserve(contacts_.size());
+        for (std::size_t i = 0; i < contacts_.size(); ++i) by_id_.emplace_back(contacts_[i].id, i);
+        std::sort(by_id_.begin(), by_id_.end());
+    }
+
+    const std::vector<Row>& contacts_;
+    bool ready_ = false, ascending_ = false;
+    std::vector<std::pair<RowId, std::size_t>> by_id_;
+};
+
+FollowUpBucket urgency_of(Day due, Day today) {
+    if (due < today) return FollowUpBucket::Overdue;
+    if (due == today) return FollowUpBucket::Today;
+    if (due <= platform::text::coming_sunday(today)) return FollowUpBucket::LaterThisWeek;
+    return FollowUpBucket::Later;
+}
+
+// One line's part in the walk: its day text when it is a follow-up within the limit, and the
+// action's contact (null for a contact, or an action without a known contact). An action whose
+// contact's own follow-up falls the same day gives way to it.
+struct Hit {
+    std::string_view due;
+    Day day;
+    const Row* contact = nullptr;
+};
+
+// A cell's text, trying first the position the key had in the line before: lines of a table
+// nearly always hold the same keys, and one compare is cheaper than a search through the cells.
+struct HintedCell {
+    std::string_view key;
+    std::size_t at = 0;
+
+    std::string_view operator()(const Row& row) {
+        const auto& cells = row.cells;
+        if (at < cells.size()) {
+            const auto& c = *(cells.begin() + static_cast<std::ptrdiff_t>(at));
+            if (c.first == key) return c.second;
+        }
+        auto it = cells.find(key);
+        if (it == cells.end()) return {};
+        at = static_cast<std::size_t>(it - cells.begin());
+        return it->second;
+    }
+};
+
+template <class FindContact>
+std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due, std::string_view limit,
+                          FindContact&& find_contact) {
+    if (due > limit) return std::nullopt;
+    auto day = platform::text::parse_day(due);
+    if (!day) return std::nullopt;
+    Hit h{due, *day};
+    if (table == TableKind::Actions) {
+        h.contact = find_contact(cell(row, keys::contact));
+        if (h.contact && cell(*h.contact, keys::follow_up) == due) return std::nullopt;
+    }
+    return h;
+}
+
+FollowUp entry_of(const Row& row, TableKind table, std::string_view what_key, const Hit& h, Day today) {
+    FollowUp f;
+    f.table = table;
+    f.id = row.id;
+    f.due = std::string(h.due);
+    f.urgency = urgency_of(h.day, today);
+    f.title = std::string(cell(row, title_key(table)));
+    f.what = std::string(cell(row, what_key));
+    if (h.contact) f.contact = std::string(cell(*h.contact, keys::name));
+    return f;
+}
+
+// Calls visit(row, place, hit) for every follow-up within the limit: actions, then contacts,
+// in list order.
+template <class Visit>
+void walk(const Cockpit& c, std::string_view limit, Visit&& visit) {
+    ContactIndex contacts(c.contacts);
+    auto find_contact = [&](std::string_view text) { return contacts.find(text); };
+    for (const auto& p : PLACES) {
+        HintedCell day{p.day_key};
+        for (const auto& r : c.table(p.table))
+            if (auto h = hit_of(r, p.table, day(r), limit, find_contact)) visit(r, p, *h);
+    }
+}
+
 }  // namespace
 
 std::string_view bucket_label(FollowUpBucket b) {
@@ -36,54 +148,43 @@ std::string_view bucket_label(FollowUpBucket b) {
 std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std::string_view day_key,
                                            std::string_view what_key, Day today, std::string_view limit,
                                            const Cockpit& c) {
-    std::string_view due = cell(row, day_key);
-    auto d = platform::text::parse_day(due);
-    if (!d) return std::nullopt;
-    FollowUpBucket urgency;
-    if (*d < today)
-        urgency = FollowUpBucket::Overdue;
-    else if (*d == today)
-        urgency = FollowUpBucket::Today;
-    else if (*d <= platform::text::coming_sunday(today))
-        urgency = FollowUpBucket::LaterThisWeek;
-    else
-        urgency = FollowUpBucket::Later;
-    if (due > limit) return std::nullopt;
-
-    const Row* contact = nullptr;
-    if (table == TableKind::Actions) {
-        contact = contact_by_id_text(c, cell(row, keys::contact));
-        if (contact && cell(*contact, keys::follow_up) == due) return std::nullopt;
-    }
-    FollowUp f;
-    f.table = table;
-    f.id = row.id;
-    f.due = std::string(due);
-    f.urgency = urgency;
-    f.title = std::string(cell(row, title_key(table)));
-    f.what = std::string(cell(row, what_key));
-    if (contact) f.contact = std::string(cell(*contact, keys::name));
-    return f;
+    auto h = hit_of(row, table, cell(row, day_key), limit, [&](std::string_view text) { return contact_by_id_text(c, text); });
+    if (!h) return std::nullopt;
+    return entry_of(row, table, what_key, *h, today);
 }
 
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit) {
     std::vector<FollowUp> out;
-    for (const auto& p : PLACES)
-        for (const auto& r : c.table(p.table))
-            if (auto f = classify_follow_up(r, p.table, p.day_key, p.what_key, today, limit, c))
-                out.push_back(std::move(*f));
+    walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) { out.push_back(entry_of(r, p.table, p.what_key, h, today)); });
     return out;
 }
 
 std::vector<FollowUp> collect_follow_ups(const Cockpit& c, Day today, Day through) {
     std::string limit = format_day(through);
-    auto out = follow_up_entries(c, today, limit);
-    std::stable_sort(out.begin(), out.end(), [](const FollowUp& a, const FollowUp& b) { return a.due < b.due; });
+    auto entries = follow_up_entries(c, today, limit);
+    // Sort positions rather than the entries: the position breaks ties, which keeps it stable.
+    std::vector<std::pair<std::string_view, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].due, i);
+    std::sort(order.begin(), order.end());
+    std::vector<FollowUp> out;
+    out.reserve(entries.size());
+    for (const auto& o : order) out.push_back(std::move(entries[o.second]));
     return out;
 }
 
 std::vector<FollowUp> due_follow_ups(const Cockpit& c, Day today) {
     return collect_follow_ups(c, today, platform::text::coming_sunday(today));
+}
+
+FollowUpCount count_due_follow_ups(const Cockpit& c, Day today) {
+    const std::string limit = format_day(platform::text::coming_sunday(today));
+    FollowUpCount n;
+    walk(c, limit, [&](const Row&, const Place&, const Hit& h) {
+        ++n.due;
+        n.overdue += h.day < today;
+    });
+    return n;
 }
 
 void postpone_follow_up(Cockpit& c, TableKind t, RowId id, std::int64_t days, Day today) {

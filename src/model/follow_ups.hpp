@@ -1,6 +1,7 @@
 #pragma once
 // Follow-ups: the days on which the user means to get back to someone, from actions
 // (`follow_up_on`, with `follow_up`) and contacts (`follow_up`, with `next`).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,15 @@ std::vector<FollowUp> collect_follow_ups(const Cockpit& c, Day today, Day throug
 
 // The follow-ups the window shows: through the coming Sunday of today.
 std::vector<FollowUp> due_follow_ups(const Cockpit& c, Day today);
+
+// How many follow-ups due_follow_ups gives, and how many of them are overdue, without making
+// the entries.
+struct FollowUpCount {
+    std::size_t due = 0;
+    std::size_t overdue = 0;
+    bool operator==(const FollowUpCount&) const = default;
+};
+FollowUpCount count_due_follow_ups(const Cockpit& c, Day today);
 
 // The unsorted walk behind collect_follow_ups: actions, then contacts, in list order.
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit);

@@ -105,9 +105,8 @@ void on_stage_tile(const Ui& ui, const std::string& stage) {
 Node Guide(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
-    const auto due = model::due_follow_ups(cockpit, ui.today.read());
-    std::size_t late = 0;
-    for (const auto& f : due) late += f.urgency == model::FollowUpBucket::Overdue;
+    const auto due = model::count_due_follow_ups(cockpit, ui.today.read());
+    const std::size_t late = due.overdue;
 
     return div({cls("guide")},
         div({cls("guide-card")},
@@ -121,7 +120,7 @@ Node Guide(Scope& cx) {
             div({cls("guide-hint")}, text("My contacts")),
             div({cls("recap recap-pipeline")}, stage_tiles(ui, cockpit)),
             button({cls(late > 0 ? "guide-due guide-due-late" : "guide-due"), on_click(sidebar::on_follow_ups_link(ui))},
-                   text(due_text(due.size(), late)),
+                   text(due_text(due.due, late)),
                    span({cls("step-open")}, text("Follow-ups ›"))),
             div({cls("guide-hint")}, text("My routine in 4 steps")),
             div({cls("steps")}, guide_step_rows(ui)),

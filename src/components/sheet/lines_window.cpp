@@ -188,11 +188,15 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
     auto tick = use_signal(cx, 0);
     platform::webui::Page* page = &cx.page();
     use_task(cx, [state, tick, page]() -> Task<void> {
-        Channel channel = page->open(kReportScript);
         for (;;) {
-            auto m = co_await channel.recv();
-            if (!m) co_return;
-            if (state->take(*m)) tick.set(0);
+            Channel channel = page->open(kReportScript);
+            for (;;) {
+                auto m = co_await channel.recv();
+                // A page loaded again lost the reporting script: it is put back.
+                if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
+                if (!m) co_return;
+                if (state->take(*m)) tick.set(0);
+            }
         }
     });
     tick.read();

@@ -37,9 +37,9 @@ Node Sidebar(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
     const Page open = ui.page.read();
-    const auto follow_ups = model::due_follow_ups(cockpit, ui.today.read());
-    bool late = false;
-    for (const auto& f : follow_ups) late = late || f.urgency == model::FollowUpBucket::Overdue;
+    // Only the counts: this renders at every change of the document, keystrokes included.
+    const auto follow_ups = model::count_due_follow_ups(cockpit, ui.today.read());
+    const bool late = follow_ups.overdue > 0;
 
     auto table_row = [&](TableKind t) {
         return keyed(std::string(model::table_title(t)),
@@ -67,7 +67,7 @@ Node Sidebar(Scope& cx) {
                    main_texts("Follow-ups", "Who to get back to this week"),
                    span({cls(late ? "sidebar-count sidebar-count-late" : "sidebar-count"),
                          title(late ? "Some are overdue" : "Due by Sunday")},
-                        text(std::to_string(follow_ups.size()))))),
+                        text(std::to_string(follow_ups.due))))),
         div({cls("sidebar-foot")}, text("Saved after every change")));
 }
 

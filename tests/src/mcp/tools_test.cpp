@@ -315,6 +315,9 @@ TEST_F(Tools, ANumberBeyondTheRangeOfADoubleIsRefusedAsSent) {
         ASSERT_TRUE(line) << number;
         EXPECT_EQ(run(c, "add_line", line->value), "goal: give text, not " + number);
     }
+    auto nested = appdeck::mcp::parse_line(R"({"table":"goals","cells":{"goal":[1, {"b": 1e400, "a": "x"}]}})");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(run(c, "add_line", nested->value), R"(goal: give text, not [1,{"a":"x","b":1e400}])");
     EXPECT_EQ(c, before);
     auto within = appdeck::mcp::parse_line(R"({"table":"goals","cells":{"goal":1e300}})");
     ASSERT_TRUE(within);

@@ -110,3 +110,45 @@ TEST(FollowUps, Postpone) {
     EXPECT_EQ(cell_of(d, TableKind::Contacts, 3, "follow_up"), "2025-03-12");
     EXPECT_EQ(cell_of(d, TableKind::Contacts, 3, "next"), "call");
 }
+
+TEST(FollowUps, AnActionFindsTheFirstContactWithItsIdInAnyOrder) {
+    struct Case {
+        std::vector<Row> contacts;
+        std::string with;  // the contact text of the entry for action 10, or "-" when it has none
+    };
+    const Case cases[] = {
+        {{row(2, {{"name", "Ann"}}), row(5, {{"name", "Bo"}}), row(9, {{"name", "Cy"}})}, "Bo"},
+        {{row(9, {{"name", "Cy"}}), row(5, {{"name", "Bo"}}), row(2, {{"name", "Ann"}})}, "Bo"},
+        {{row(5, {{"name", "first"}}), row(1, {{"name", "x"}}), row(5, {{"name", "second"}})}, "first"},
+        {{row(1, {{"name", "x"}}), row(5, {{"name", "first"}}), row(5, {{"name", "second"}})}, "first"},
+        // the first contact 5 has the action's day and stands for it; the second one is not asked
+        {{row(7), row(5, {{"name", "first"}, {"follow_up", "2025-03-04"}}), row(5, {{"name", "second"}})}, "-"},
+        {{row(2), row(9)}, ""},
+        {{}, ""},
+    };
+    for (const auto& k : cases) {
+        Cockpit c;
+        c.contacts = k.contacts;
+        c.actions = {row(10, {{"action", "call"}, {"contact", "5"}, {"follow_up_on", "2025-03-04"}})};
+        auto f = collect_follow_ups(c, day(2025, 3, 5), day(2025, 3, 9));
+        std::string with = "-";
+        for (const auto& e : f)
+            if (e.table == TableKind::Actions) with = e.contact;
+        EXPECT_EQ(with, k.with) << k.contacts.size();
+    }
+}
+
+TEST(FollowUps, CountsAgreeWithTheListTheWindowShows) {
+    Cockpit c = with_action_days({"2025-03-10", "2025-03-04", "2025-03-09", "2025-03-05", "2025-01-01", "soon", ""});
+    c.contacts = {row(30, {{"name", "A"}, {"follow_up", "2025-03-06"}}), row(20, {{"name", "B"}, {"follow_up", "2025-02-01"}}),
+                  row(40, {{"name", "C"}, {"follow_up", "2025-03-04"}}), row(50, {{"name", "D"}})};
+    c.actions.push_back(row(8, {{"contact", "40"}, {"follow_up_on", "2025-03-04"}}));  // its contact stands for it
+    for (Day today : {day(2025, 3, 5), day(2025, 3, 9), day(2025, 3, 10), day(2024, 12, 1)}) {
+        const auto list = due_follow_ups(c, today);
+        std::size_t overdue = 0;
+        for (const auto& f : list) overdue += f.urgency == B::Overdue;
+        EXPECT_EQ(count_due_follow_ups(c, today), (FollowUpCount{list.size(), overdue})) << format_day(today);
+    }
+    EXPECT_EQ(count_due_follow_ups(c, day(2025, 3, 5)), (FollowUpCount{7, 4}));
+    EXPECT_EQ(count_due_follow_ups(Cockpit{}, day(2025, 3, 5)), (FollowUpCount{}));
+}

@@ -32,11 +32,15 @@ std::string escape_script(std::string_view name) {
 
 platform::runtime::Task<void> watch_escape_key(platform::webui::Page& page, std::string name,
                                                std::shared_ptr<std::function<void()>> on_close) {
-    platform::webui::Channel channel = page.open(escape_script(name));
     for (;;) {
-        auto message = co_await channel.recv();
-        if (!message || !message->is_boolean()) co_return;
-        if (*on_close) (*on_close)();
+        platform::webui::Channel channel = page.open(escape_script(name));
+        for (;;) {
+            auto message = co_await channel.recv();
+            // A page loaded again lost the listener: it is put back under the same name.
+            if (!message && message.error() == platform::webui::PAGE_RELOADED) break;
+            if (!message || !message->is_boolean()) co_return;
+            if (*on_close) (*on_close)();
+        }
     }
 }
 

@@ -8,11 +8,6 @@ namespace appdeck::ui::theme {
 
 namespace webui = platform::webui;
 
-namespace {
-// What a channel reports when the page it lived in was loaded again.
-constexpr std::string_view RELOADED = "the page was reloaded";
-}  // namespace
-
 void toggle_theme(const Theme& theme) {
     theme.manual.set(true);
     theme.light.set(!theme.light.peek());
@@ -54,7 +49,7 @@ platform::runtime::Task<void> watch_color_scheme(webui::Page& page, Theme theme)
         }
         // A page loaded again (its web process ended) lost the body's class and the listener:
         // both come back. Any other failure ends the following.
-        if (ended != RELOADED) co_return;
+        if (ended != webui::PAGE_RELOADED) co_return;
         page.run(light_class_script(theme.light.peek()));
     }
 }

@@ -298,6 +298,19 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     EXPECT_EQ(texts(*h, "tbody tr.row .row-open"), std::vector<std::string>{"Contact 2999"});
 }
 
+TEST(SheetWindow, APageLoadedAgainGetsItsScrollReportsBack) {
+    World w(many_contacts(3000));
+    auto h = w.sheet(TableKind::Contacts);
+    const auto before = h->channels().size();
+    h->reload();
+    h->settle();
+    ASSERT_EQ(h->channels().size(), before + 1) << "the reporting script is put back";
+    h->send(h->channels().back().id, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}});
+    h->settle();
+    const auto first = texts(*h, "tbody tr.row .row-open").front();
+    EXPECT_LT(std::abs(std::stoi(first.substr(8)) - 2000), 30) << first;
+}
+
 TEST(SheetWindow, WindowOfCountsTheFormThatShows) {
     Cockpit c = many_contacts(100);
     std::vector<RowId> lines;

@@ -136,6 +136,18 @@ TEST_F(Escape, ARemovedOwnerIsNeverCalledAndANewOneGetsANewName) {
     EXPECT_THAT(closes_.calls, testing::ElementsAre("b@0"));
 }
 
+TEST_F(Escape, APageLoadedAgainGetsTheListenerBackUnderTheSameName) {
+    auto& host = start({"a"});
+    const long number = number_in(host.channels()[0].code);
+    host.reload();
+    host.settle();
+    ASSERT_EQ(host.channels().size(), 2u);
+    EXPECT_EQ(number_in(host.channels()[1].code), number);
+    host.send(host.channels()[1].id, true);
+    host.settle();
+    EXPECT_THAT(closes_.calls, testing::ElementsAre("a@0"));
+}
+
 TEST(EscapeScript, NamesTheGlobalAsAJsonLiteralAndComparesOnlyTheKey) {
     const std::string js = escape::escape_script("_deckEscape7");
     EXPECT_THAT(js, testing::HasSubstr("\"_deckEscape7\""));
