@@ -92,12 +92,23 @@ struct HintedCell {
         at = static_cast<std::size_t>(it - cells.begin());
         return it->second;
     }
+
+    // Each line's cells are an allocation of their own: the walk waits on memory, not on the
+    // compares, unless the cell of a line a few places on is asked for ahead of time.
+    void prefetch(const Row& row) const {
+        if (at >= row.cells.size()) return;
+        const char* p = reinterpret_cast<const char*>(&*(row.cells.begin() + static_cast<std::ptrdiff_t>(at)));
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + sizeof(Cells::value_type) - 1);
+    }
 };
+constexpr std::size_t PREFETCH_AHEAD = 32;
 
 template <class FindContact>
 std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due, std::string_view limit,
                           FindContact&& find_contact) {
-    if (due > limit) return std::nullopt;
+    // A day is ten bytes: most texts that are none go before any compare.
+    if (due.size() != 10 || due > limit) return std::nullopt;
     auto day = platform::text::parse_day(due);
     if (!day) return std::nullopt;
     Hit h{due, *day};
@@ -128,8 +139,11 @@ void walk(const Cockpit& c, std::string_view limit, Visit&& visit) {
     auto find_contact = [&](std::string_view text) { return contacts.find(text); };
     for (const auto& p : PLACES) {
         HintedCell day{p.day_key};
-        for (const auto& r : c.table(p.table))
-            if (auto h = hit_of(r, p.table, day(r), limit, find_contact)) visit(r, p, *h);
+        const auto& rows = c.table(p.table);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + PREFETCH_AHEAD < rows.size()) day.prefetch(rows[i + PREFETCH_AHEAD]);
+            if (auto h = hit_of(rows[i], p.table, day(rows[i]), limit, find_contact)) visit(rows[i], p, *h);
+        }
     }
 }
 
