@@ -1,6 +1,7 @@
 #include "src/model/follow_ups.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "src/model/pipeline.hpp"
@@ -119,14 +120,19 @@ std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due,
     return h;
 }
 
-FollowUp entry_of(const Row& row, TableKind table, std::string_view what_key, const Hit& h, Day today) {
+// The cells an entry copies besides its day, each found the way the day is.
+struct EntryCells {
+    HintedCell title, what;
+};
+
+FollowUp entry_of(const Row& row, TableKind table, EntryCells& cells, const Hit& h, Day today) {
     FollowUp f;
     f.table = table;
     f.id = row.id;
     f.due = std::string(h.due);
     f.urgency = urgency_of(h.day, today);
-    f.title = std::string(cell(row, title_key(table)));
-    f.what = std::string(cell(row, what_key));
+    f.title = std::string(cells.title(row));
+    f.what = std::string(cells.what(row));
     if (h.contact) f.contact = std::string(cell(*h.contact, keys::name));
     return f;
 }
@@ -164,12 +170,17 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
                                            const Cockpit& c) {
     auto h = hit_of(row, table, cell(row, day_key), limit, [&](std::string_view text) { return contact_by_id_text(c, text); });
     if (!h) return std::nullopt;
-    return entry_of(row, table, what_key, *h, today);
+    EntryCells cells{{title_key(table)}, {what_key}};
+    return entry_of(row, table, cells, *h, today);
 }
 
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit) {
+    EntryCells cells[std::size(PLACES)] = {{{title_key(PLACES[0].table)}, {PLACES[0].what_key}},
+                                           {{title_key(PLACES[1].table)}, {PLACES[1].what_key}}};
     std::vector<FollowUp> out;
-    walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) { out.push_back(entry_of(r, p.table, p.what_key, h, today)); });
+    walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) {
+        out.push_back(entry_of(r, p.table, cells[&p - PLACES], h, today));
+    });
     return out;
 }
 
