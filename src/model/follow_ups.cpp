@@ -1,6 +1,7 @@
 #include "src/model/follow_ups.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "src/model/pipeline.hpp"
@@ -92,12 +93,23 @@ struct HintedCell {
         at = static_cast<std::size_t>(it - cells.begin());
         return it->second;
     }
+
+    // Each line's cells are an allocation of their own: the walk waits on memory, not on the
+    // compares, unless the cell of a line a few places on is asked for ahead of time.
+    void prefetch(const Row& row) const {
+        if (at >= row.cells.size()) return;
+        const char* p = reinterpret_cast<const char*>(&*(row.cells.begin() + static_cast<std::ptrdiff_t>(at)));
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + sizeof(Cells::value_type) - 1);
+    }
 };
+constexpr std::size_t PREFETCH_AHEAD = 32;
 
 template <class FindContact>
 std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due, std::string_view limit,
                           FindContact&& find_contact) {
-    if (due > limit) return std::nullopt;
+    // A day is ten bytes: most texts that are none go before any compare.
+    if (due.size() != 10 || due > limit) return std::nullopt;
     auto day = platform::text::parse_day(due);
     if (!day) return std::nullopt;
     Hit h{due, *day};
@@ -108,14 +120,19 @@ std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due,
     return h;
 }
 
-FollowUp entry_of(const Row& row, TableKind table, std::string_view what_key, const Hit& h, Day today) {
+// The cells an entry copies besides its day, each found the way the day is.
+struct EntryCells {
+    HintedCell title, what;
+};
+
+FollowUp entry_of(const Row& row, TableKind table, EntryCells& cells, const Hit& h, Day today) {
     FollowUp f;
     f.table = table;
     f.id = row.id;
     f.due = std::string(h.due);
     f.urgency = urgency_of(h.day, today);
-    f.title = std::string(cell(row, title_key(table)));
-    f.what = std::string(cell(row, what_key));
+    f.title = std::string(cells.title(row));
+    f.what = std::string(cells.what(row));
     if (h.contact) f.contact = std::string(cell(*h.contact, keys::name));
     return f;
 }
@@ -128,8 +145,11 @@ void walk(const Cockpit& c, std::string_view limit, Visit&& visit) {
     auto find_contact = [&](std::string_view text) { return contacts.find(text); };
     for (const auto& p : PLACES) {
         HintedCell day{p.day_key};
-        for (const auto& r : c.table(p.table))
-            if (auto h = hit_of(r, p.table, day(r), limit, find_contact)) visit(r, p, *h);
+        const auto& rows = c.table(p.table);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + PREFETCH_AHEAD < rows.size()) day.prefetch(rows[i + PREFETCH_AHEAD]);
+            if (auto h = hit_of(rows[i], p.table, day(rows[i]), limit, find_contact)) visit(rows[i], p, *h);
+        }
     }
 }
 
@@ -150,12 +170,17 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
                                            const Cockpit& c) {
     auto h = hit_of(row, table, cell(row, day_key), limit, [&](std::string_view text) { return contact_by_id_text(c, text); });
     if (!h) return std::nullopt;
-    return entry_of(row, table, what_key, *h, today);
+    EntryCells cells{{title_key(table)}, {what_key}};
+    return entry_of(row, table, cells, *h, today);
 }
 
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit) {
+    EntryCells cells[std::size(PLACES)] = {{{title_key(PLACES[0].table)}, {PLACES[0].what_key}},
+                                           {{title_key(PLACES[1].table)}, {PLACES[1].what_key}}};
     std::vector<FollowUp> out;
-    walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) { out.push_back(entry_of(r, p.table, p.what_key, h, today)); });
+    walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) {
+        out.push_back(entry_of(r, p.table, cells[&p - PLACES], h, today));
+    });
     return out;
 }
 
