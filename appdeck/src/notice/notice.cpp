@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "appdeck/src/app/app_info.hpp"
@@ -15,6 +13,7 @@
 #include "platform/json/escape.hpp"
 #include "platform/json/reader.hpp"
 #include "platform/os/env.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -94,12 +93,14 @@ std::string replace_all(std::string_view text, std::string_view what, std::strin
     }
 }
 
+// The dismissed list is written by every application of the family: a file larger than any
+// list of ids is not read.
+constexpr std::size_t SMALL_FILE_LIMIT = 4 * 1024 * 1024;
+
 std::optional<std::string> read_small_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    auto bytes = platform::os::read_file(p, {SMALL_FILE_LIMIT});
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -172,8 +173,7 @@ void dismiss_notice(std::string_view id) {
         platform::json::append_quoted(bytes, ids[i]);
     }
     bytes += ']';
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    (void)platform::os::write_file(*path, bytes);
 }
 
 }  // namespace appdeck::notice

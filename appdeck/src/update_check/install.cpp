@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <openssl/evp.h>
 #include <memory>
 #include <system_error>
@@ -17,6 +15,7 @@
 #include "appdeck/src/update_check/verify.hpp"
 #include "platform/os/env.hpp"
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/process.hpp"
 #include "platform/os/self.hpp"
@@ -88,11 +87,13 @@ std::uint64_t size_of(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+// curl's error output and the record are a few lines; anything larger is not ours.
+constexpr std::size_t SMALL_FILE_LIMIT = 64 * 1024;
+
 std::optional<std::string> read_small_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes;
+    auto bytes = platform::os::read_file(p, {SMALL_FILE_LIMIT});
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::string curl_failure(const fs::path& error_file) {
@@ -162,10 +163,7 @@ bool write_record(std::string_view version) {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return false;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << version << "\n";
-    out.close();
-    return static_cast<bool>(out);
+    return platform::os::write_file(*path, std::string(version) + "\n").has_value();
 }
 
 }  // namespace
