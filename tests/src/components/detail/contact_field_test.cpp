@@ -1,5 +1,7 @@
 #include "src/components/detail/contact_field.hpp"
 
+#include <functional>
+
 #include "fixture.hpp"
 
 namespace detail_test {
@@ -197,6 +199,35 @@ TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
     }
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "quick");
     EXPECT_LE(most, 2u);  // the title's text, at most one more
+}
+
+TEST_F(Panel, TypingInAnActionsTitleRendersNoOption) {
+    // The options are a component of their own over the kept list and the chosen contact:
+    // a keystroke elsewhere renders the panel, the title's field and the contact editor (it
+    // reads the cockpit), and skips the options; a pick renders them.
+    std::vector<Row> contacts;
+    for (model::RowId i = 1; i <= 300; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string(i)}}));
+    auto& host = start(with_contacts(std::move(contacts), "5"));
+    open(TableKind::Actions, 100);
+    struct Step {
+        std::string what;
+        std::function<void()> act;
+        std::size_t renders;
+    };
+    const std::vector<Step> steps = {
+        {"a key in the title", [&] { host.input(".detail-body > .field:nth-child(2) input", "q"); }, 3},
+        {"another key in the title", [&] { host.input(".detail-body > .field:nth-child(2) input", "qu"); }, 3},
+        {"a contact picked", [&] { host.change(kSelect, "7"); }, 4},
+        {"a key in the title after the pick", [&] { host.input(".detail-body > .field:nth-child(2) input", "qui"); }, 3},
+    };
+    for (const Step& s : steps) {
+        const std::size_t before = host.session().renders();
+        s.act();
+        EXPECT_EQ(host.session().renders() - before, s.renders) << s.what;
+    }
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "qui");
+    EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "7");
+    EXPECT_EQ(host.count(kSelect + " option"), 301u);
 }
 
 }  // namespace
