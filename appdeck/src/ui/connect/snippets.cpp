@@ -9,6 +9,7 @@
 
 #include "appdeck/src/ui/connect/connect.hpp"
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/open.hpp"
 #include "platform/os/self.hpp"
@@ -29,19 +30,14 @@ std::string display_path(const std::filesystem::path& p) { return platform::text
 bool create_exclusively(const std::filesystem::path& file, std::string_view bytes) {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int e = n < 0 ? errno : EIO;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    auto written = platform::os::write_all(fd, bytes);
+    const int closed = ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    if (!written) {
+        errno = written.error();
+        return false;
     }
-    return ::close(fd) == 0 || errno == EINTR;
+    errno = closed;
+    return closed == 0;
 }
 
 }  // namespace
