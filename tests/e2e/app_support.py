@@ -72,20 +72,7 @@ class Assistant:
 
 def window_pids(env):
     """The program's window processes started under this environment's home."""
-    pids = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            if os.path.realpath(f"/proc/{name}/exe") != os.path.realpath(PROGRAM):
-                continue
-            with open(f"/proc/{name}/environ", "rb") as f:
-                environ = f.read().split(b"\0")
-        except OSError:
-            continue
-        if ("HOME=" + env.env["HOME"]).encode() in environ:
-            pids.append(int(name))
-    return pids
+    return harness.programs_under(PROGRAM, env.env["HOME"])
 
 
 def children(pid):

@@ -7,8 +7,10 @@ import base64
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.error
@@ -21,6 +23,24 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def programs_under(binary, home):
+    """The processes running `binary` with this HOME."""
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{name}/exe") != os.path.realpath(binary):
+                continue
+            with open(f"/proc/{name}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("HOME=" + home).encode() in environ:
+            pids.append(int(name))
+    return pids
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02, what="condition"):
@@ -132,7 +152,33 @@ class Environment:
         shutil.rmtree(self.root, ignore_errors=True)
 
     def session(self, binary, args=()):
-        return Session(self, binary, list(args))
+        # WebKitWebDriver now and then never answers a new session (seen once in many runs, on a
+        # loaded machine); such a start is ended with its program and tried on a new driver.
+        for attempt in range(3):
+            try:
+                return Session(self, binary, list(args))
+            except (OSError, WebDriverError) as e:
+                if attempt == 2:
+                    raise
+                sys.stderr.write(f"harness: the session did not start ({e}); driver log:\n{self._driver_log()}\n")
+                self._restart_driver(binary)
+
+    def _driver_log(self):
+        try:
+            with open(os.path.join(self.root, f"driver-{self.port}.log"), "rb") as f:
+                return f.read()[-4000:].decode(errors="replace")
+        except OSError:
+            return ""
+
+    def _restart_driver(self, binary):
+        self.driver.kill()
+        self.driver.wait()
+        for pid in programs_under(binary, self.env["HOME"]):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self._start_driver()
 
 
 class Session:
@@ -143,7 +189,7 @@ class Session:
         self.base = f"http://127.0.0.1:{environment.port}"
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
-        value = self._call("POST", "/session", caps, prefix=False)
+        value = self._call("POST", "/session", caps, prefix=False, timeout=20)
         self.id = value["sessionId"]
 
     def _call(self, method, path, body=None, prefix=True, timeout=30):
