@@ -6,8 +6,18 @@
 // std::map the program uses, with lookups by string_view. Inserting and erasing move the cells
 // after the place, so iterators and references to cells do not survive a change of the set of
 // keys (changing a value in place is fine).
+//
+// Each Cells carries a stamp that tells copies apart from changed cells cheaply: every member
+// that can change the cells (or hands out a way to change them: a mutable iterator or
+// reference) takes a new stamp from one counter of the process, and a copy carries its source's
+// stamp. So two Cells with the same stamp hold the same cells, and equality answers at once for
+// a copy, which is what lets a 30,000-line document be compared with its last saved copy at
+// each keystroke. A mutable reference is for writing there and then: one kept and written
+// through after the Cells was copied would leave the copy and the original with one stamp.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -33,9 +43,24 @@ public:
     Cells(std::initializer_list<value_type> init) : v_(init) { settle(false); }
     template <class It>
     Cells(It first, It last) : v_(first, last) { settle(false); }
+    Cells(const Cells&) = default;
+    Cells& operator=(const Cells&) = default;
+    // The source is left empty, with the stamp of empty cells, so its old stamp stays unique.
+    Cells(Cells&& o) noexcept : v_(std::move(o.v_)), stamp_(std::exchange(o.stamp_, 0)) { o.v_.clear(); }
+    Cells& operator=(Cells&& o) noexcept {
+        if (this != &o) {
+            v_ = std::move(o.v_);
+            o.v_.clear();
+            stamp_ = std::exchange(o.stamp_, 0);
+        }
+        return *this;
+    }
 
-    iterator begin() { return v_.begin(); }
-    iterator end() { return v_.end(); }
+    // Same stamp, same cells. Cells never changed (empty) have stamp 0.
+    std::uint64_t stamp() const { return stamp_; }
+
+    iterator begin() { return touch().v_.begin(); }
+    iterator end() { return touch().v_.end(); }
     const_iterator begin() const { return v_.begin(); }
     const_iterator end() const { return v_.end(); }
     const_iterator cbegin() const { return v_.cbegin(); }
@@ -43,34 +68,34 @@ public:
 
     size_type size() const { return v_.size(); }
     bool empty() const { return v_.empty(); }
-    void clear() { v_.clear(); }
+    void clear() { touch().v_.clear(); }
 
-    iterator lower_bound(std::string_view key) {
+    const_iterator lower_bound(std::string_view key) const {
         return std::lower_bound(v_.begin(), v_.end(), key, [](const value_type& c, std::string_view k) { return std::string_view(c.first) < k; });
     }
-    const_iterator lower_bound(std::string_view key) const { return const_cast<Cells*>(this)->lower_bound(key); }
+    iterator lower_bound(std::string_view key) { return mutable_at(std::as_const(*this).lower_bound(key)); }
 
-    iterator find(std::string_view key) {
+    const_iterator find(std::string_view key) const {
         auto it = lower_bound(key);
         return it != v_.end() && it->first == key ? it : v_.end();
     }
-    const_iterator find(std::string_view key) const { return const_cast<Cells*>(this)->find(key); }
+    iterator find(std::string_view key) { return mutable_at(std::as_const(*this).find(key)); }
     bool contains(std::string_view key) const { return find(key) != end(); }
     size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
 
-    std::string& at(std::string_view key) {
+    const std::string& at(std::string_view key) const {
         auto it = find(key);
         if (it == end()) throw std::out_of_range("no cell " + std::string(key));
         return it->second;
     }
-    const std::string& at(std::string_view key) const { return const_cast<Cells*>(this)->at(key); }
+    std::string& at(std::string_view key) { return const_cast<std::string&>(std::as_const(*touch_self()).at(key)); }
 
     std::string& operator[](std::string_view key) { return try_emplace(key).first->second; }
 
     // Adds the cell unless its key is there; the bool tells whether it was added.
     template <class K, class... Args>
     std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
-        auto it = lower_bound(std::string_view(key));
+        auto it = lower_bound(std::string_view(key));  // takes the new stamp
         if (it != v_.end() && it->first == std::string_view(key)) return {it, false};
         it = v_.emplace(it, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                         std::forward_as_tuple(std::forward<Args>(args)...));
@@ -88,23 +113,24 @@ public:
         return {it, added};
     }
 
-    iterator erase(const_iterator it) { return v_.erase(it); }
-    iterator erase(iterator it) { return v_.erase(it); }
+    iterator erase(const_iterator it) { return touch().v_.erase(it); }
+    iterator erase(iterator it) { return touch().v_.erase(it); }
     size_type erase(std::string_view key) {
-        auto it = find(key);
-        if (it == end()) return 0;
-        v_.erase(it);
+        auto it = std::as_const(*this).find(key);
+        if (it == v_.cend()) return 0;
+        touch().v_.erase(it);
         return 1;
     }
 
-    bool operator==(const Cells&) const = default;
+    bool operator==(const Cells& o) const { return stamp_ == o.stamp_ || v_ == o.v_; }
 
     // For readers that take cells in input order: reserve, append each cell at the end (in any
     // order, repeats allowed), then settle once. Settling orders the keys; of a repeated key the
     // later cell stays when keep_last is true, the first one otherwise.
     void reserve(size_type n) { v_.reserve(n); }
-    value_type& append() { return v_.emplace_back(); }
+    value_type& append() { return touch().v_.emplace_back(); }
     void settle(bool keep_last = true) {
+        touch();
         auto less = [](const value_type& a, const value_type& b) { return key_less(a.first, b.first); };
         bool ordered = true;
         for (std::size_t i = 1; i < v_.size() && ordered; ++i) ordered = key_less(v_[i - 1].first, v_[i].first);
@@ -121,6 +147,16 @@ public:
     }
 
 private:
+    // One counter per program image: Cells never pass between the executable and the window
+    // module, which holds its own copy of the model.
+    Cells& touch() {
+        static std::atomic<std::uint64_t> last{0};
+        stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+        return *this;
+    }
+    Cells* touch_self() { return &touch(); }
+    iterator mutable_at(const_iterator it) { return touch().v_.begin() + (it - v_.cbegin()); }
+
     // The order of std::string's operator< (bytes as unsigned, then length), without a call for
     // the short keys lines have.
     static bool key_less(const std::string& a, const std::string& b) {
@@ -133,6 +169,7 @@ private:
     }
 
     storage v_;
+    std::uint64_t stamp_ = 0;
 };
 
 }  // namespace corvelo::model

@@ -212,6 +212,51 @@ FollowUpCount count_due_follow_ups(const Cockpit& c, Day today) {
     return n;
 }
 
+FollowUpCount FollowUpCounter::count(const Cockpit& c, Day today) {
+    if (today_ != today) {
+        actions_.clear();
+        contacts_.clear();
+        contact_days_.clear();
+        today_ = today;
+    }
+    const std::string limit = format_day(platform::text::coming_sunday(today));
+    auto part_of = [&](const std::optional<Hit>& h) -> std::uint8_t { return !h ? 0 : h->day < today ? 2 : 1; };
+
+    // Contacts first: whether one's follow-up day moved decides whether the actions are all
+    // looked at again.
+    bool contacts_moved = contacts_.size() != c.contacts.size();
+    contacts_.resize(c.contacts.size());
+    contact_days_.resize(c.contacts.size());
+    auto no_contact = [](std::string_view) -> const Row* { return nullptr; };
+    for (std::size_t i = 0; i < c.contacts.size(); ++i) {
+        const Row& r = c.contacts[i];
+        Seen& seen = contacts_[i];
+        if (seen.id == r.id && seen.stamp == r.cells.stamp() && seen.stamp != 0) continue;
+        const std::string_view day = cell(r, keys::follow_up);
+        contacts_moved = contacts_moved || seen.id != r.id || contact_days_[i] != day;
+        seen = {r.id, r.cells.stamp(), part_of(hit_of(r, TableKind::Contacts, day, limit, no_contact))};
+        contact_days_[i] = std::string(day);
+    }
+
+    ContactIndex index(c.contacts);
+    auto find_contact = [&](std::string_view text) { return index.find(text); };
+    actions_.resize(c.actions.size());
+    for (std::size_t i = 0; i < c.actions.size(); ++i) {
+        const Row& r = c.actions[i];
+        Seen& seen = actions_[i];
+        if (!contacts_moved && seen.id == r.id && seen.stamp == r.cells.stamp() && seen.stamp != 0) continue;
+        seen = {r.id, r.cells.stamp(), part_of(hit_of(r, TableKind::Actions, cell(r, keys::follow_up_on), limit, find_contact))};
+    }
+
+    FollowUpCount n;
+    for (const auto* seen : {&actions_, &contacts_})
+        for (const Seen& s : *seen) {
+            n.due += s.part != 0;
+            n.overdue += s.part == 2;
+        }
+    return n;
+}
+
 void postpone_follow_up(Cockpit& c, TableKind t, RowId id, std::int64_t days, Day today) {
     const Place* p = place_of(t);
     if (!p) return;

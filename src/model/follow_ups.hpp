@@ -46,6 +46,27 @@ struct FollowUpCount {
 };
 FollowUpCount count_due_follow_ups(const Cockpit& c, Day today);
 
+// count_due_follow_ups kept from one version of the document to the next, for a view that
+// shows the count at every keystroke. A line is looked at again only when its cells' stamp
+// moved; the actions all are when a contact's follow-up day, or the list of contacts, changed
+// (an action gives way to its contact's follow-up of the same day). Always the same answer as
+// count_due_follow_ups.
+class FollowUpCounter {
+public:
+    FollowUpCount count(const Cockpit& c, Day today);
+
+private:
+    // A line as last looked at: what it adds to the count (0 nothing, 1 due, 2 overdue).
+    struct Seen {
+        RowId id = 0;
+        std::uint64_t stamp = 0;
+        std::uint8_t part = 0;
+    };
+    std::optional<Day> today_;
+    std::vector<Seen> actions_, contacts_;
+    std::vector<std::string> contact_days_;  // each contact's follow-up text, as last looked at
+};
+
 // The unsorted walk behind collect_follow_ups: actions, then contacts, in list order.
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit);
 

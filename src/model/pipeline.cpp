@@ -50,9 +50,16 @@ void contact_rule(Cockpit& c, RowId action_id) {
         if (auto rank = stage_rank(cell(*contact, keys::stage)); rank && target->rank > *rank)
             new_stage = target->stage;
 
-    bool latest = false;
-    auto history = actions_for_contact(c, contact->id);
-    if (!history.empty()) latest = cell(history.front().get(), keys::date) <= std::string_view(date);
+    // The action is the contact's latest when the contact has actions and none is dated after
+    // it: the first of actions_for_contact, without sorting them at every keystroke.
+    const std::string contact_text = id_text(contact->id);
+    bool named = false, later = false;
+    for (const Row& x : c.actions) {
+        if (cell(x, keys::contact) != contact_text) continue;
+        named = true;
+        later = later || cell(x, keys::date) > std::string_view(date);
+    }
+    const bool latest = named && !later;
 
     RowId cid = contact->id;
     if (new_stage) set_cell(c, TableKind::Contacts, cid, keys::stage, std::string(*new_stage));
@@ -67,7 +74,12 @@ void contact_rule(Cockpit& c, RowId action_id) {
 void set_cell(Cockpit& c, TableKind t, RowId id, std::string_view key, std::string value) {
     Row* row = find_row(c, t, id);
     if (!row) return;
-    row->cells.insert_or_assign(std::string(key), std::move(value));
+    // A cell that already holds the text is left as it is, so its line keeps its stamp and
+    // views and saves see no change: the contact rule writes the same day and step again at
+    // every keystroke in an action.
+    const Cells& cells = row->cells;
+    if (auto it = cells.find(key); it == cells.end() || it->second != value)
+        row->cells.insert_or_assign(std::string(key), std::move(value));
     if (t == TableKind::Actions && std::find(TRIGGER_KEYS.begin(), TRIGGER_KEYS.end(), key) != TRIGGER_KEYS.end())
         contact_rule(c, id);
 }

@@ -39,6 +39,7 @@ struct ContactListCache {
     static constexpr std::size_t NO_NAME = static_cast<std::size_t>(-1);
     struct Source {
         RowId id = 0;
+        std::uint64_t stamp = 0;   // the line's cells when the name was read
         std::size_t at = NO_NAME;  // the name cell's place among the line's cells
         std::string name;          // as stored
     };
@@ -52,24 +53,26 @@ struct ContactListCache {
         return it == r.cells.end() ? NO_NAME : static_cast<std::size_t>(it - r.cells.begin());
     }
 
-    static bool same(const Source& s, const model::Row& r) {
+    static bool same(Source& s, const model::Row& r) {
         if (s.id != r.id) return false;
+        if (s.stamp == r.cells.stamp() && s.stamp != 0) return true;
+        if (!same_name(s, r)) return false;
+        s.stamp = r.cells.stamp();  // another cell changed: the name stays good for these cells
+        return true;
+    }
+
+    static bool same_name(const Source& s, const model::Row& r) {
         if (s.at == NO_NAME) return name_at(r) == NO_NAME;
         if (s.at >= r.cells.size()) return false;
         const auto& c = *(r.cells.begin() + static_cast<std::ptrdiff_t>(s.at));
         return c.first == model::keys::name && c.second == s.name;
     }
 
-    bool matches(const std::vector<model::Row>& contacts) const {
+    // Mostly a walk over the lines' stamps: a name is read only where the cells changed.
+    bool matches(const std::vector<model::Row>& contacts) {
         if (!made || source.size() != contacts.size()) return false;
-        // The walk is bound by memory (one line's cells at a time): ask for the cell a few
-        // lines ahead while this one is compared.
-        constexpr std::size_t AHEAD = 16;
-        for (std::size_t i = 0; i < contacts.size(); ++i) {
-            if (i + AHEAD < contacts.size() && source[i + AHEAD].at < contacts[i + AHEAD].cells.size())
-                __builtin_prefetch(&*(contacts[i + AHEAD].cells.begin() + static_cast<std::ptrdiff_t>(source[i + AHEAD].at)));
+        for (std::size_t i = 0; i < contacts.size(); ++i)
             if (!same(source[i], contacts[i])) return false;
-        }
         return true;
     }
 
@@ -80,7 +83,7 @@ struct ContactListCache {
         list.reserve(contacts.size());
         for (const model::Row& r : contacts) {
             std::string_view name = model::cell(r, model::keys::name);
-            source.push_back(Source{r.id, name_at(r), std::string(name)});
+            source.push_back(Source{r.id, r.cells.stamp(), name_at(r), std::string(name)});
             list.push_back(ContactOption{r.id, std::string(platform::text::trim(name))});
         }
         if (list.size() >= 2) {

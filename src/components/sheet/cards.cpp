@@ -52,7 +52,7 @@ Node Card(Scope& cx, const CardProps& p) {
     auto& ui = use_context<Ui>(cx);
     auto& cockpit_signal = use_context<Signal<model::Cockpit>>(cx);
     const auto today = ui.today.read();
-    const auto& cockpit = cockpit_signal.read();
+    const auto& cockpit = cockpit_signal.peek();
     const model::Row row{p.id, p.cells};
 
     const auto title_text = platform::text::trim(model::cell(row, model::title_key(p.table)));
@@ -79,11 +79,11 @@ Node Card(Scope& cx, const CardProps& p) {
 }
 
 std::vector<Node> sheet_cards(std::span<const model::Row* const> lines, model::TableKind table,
-                              const std::optional<model::RowId>& selected) {
+                              const std::optional<model::RowId>& selected, std::uint64_t others) {
     std::vector<Node> out;
     out.reserve(lines.size());
     for (const model::Row* r : lines)
-        out.push_back(keyed(r->id, component(Card, CardProps{r->id, r->cells, table, selected == r->id})));
+        out.push_back(keyed(r->id, component(Card, CardProps{r->id, r->cells, table, selected == r->id, others})));
     return out;
 }
 

@@ -18,10 +18,12 @@ struct CardProps {
     model::Cells cells;
     model::TableKind table = model::TableKind::Goals;
     bool on = false;
+    std::uint64_t others = 0;  // SearchTexts::others: a card is drawn again when it moves
     bool operator==(const CardProps&) const = default;
 };
 
-// One line as a card; a click selects it. Reads Ui.today and the cockpit from the context.
+// One line as a card; a click selects it. Reads Ui.today from the context, and the cockpit
+// there without following it: what the card shows of other lines comes with `others`.
 platform::webui::Node Card(platform::webui::Scope& cx, const CardProps& p);
 
 // The essential columns other than the title: (line columns, meta columns). Days, weeks,
@@ -38,6 +40,6 @@ platform::webui::Node card_meta_item(model::TableKind table, const model::Column
 
 // One card per line, keyed by its id, in the order given.
 std::vector<platform::webui::Node> sheet_cards(std::span<const model::Row* const> lines, model::TableKind table,
-                                               const std::optional<model::RowId>& selected);
+                                               const std::optional<model::RowId>& selected, std::uint64_t others = 0);
 
 }  // namespace corvelo::components::sheet

@@ -120,12 +120,15 @@ struct GridRowProps {
     model::Row row;
     bool on = false;
     platform::text::Day today;
+    std::uint64_t others = 0;
     bool operator==(const GridRowProps&) const = default;
 };
 
+// A row draws again only when its props change: its line (compared by stamp), its selection,
+// the day, or what it shows of other lines. So a keystroke redraws the one row it changed.
 Node GridRow(Scope& cx, const GridRowProps& p) {
     auto& ui = use_context<Ui>(cx);
-    const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
+    const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).peek();
     return sheet_grid_row(p.table, model::columns(p.table), cockpit, p.today,
                           p.on ? std::optional<model::RowId>(p.row.id) : std::nullopt, ui.selected, p.row);
 }
@@ -217,11 +220,14 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
     }
     const LineWindow w = st.window();
     st.drawn = w;
-    const std::uint64_t serial = ++st.serial;
+    // The same lines drawn again keep their mark, so a keystroke changes no spacer in the page.
     std::vector<model::RowId> ids;
     for (std::size_t i = w.first; i < w.last; ++i) ids.push_back(lines[i]->id);
-    st.windows.emplace_back(serial, std::move(ids));
-    if (st.windows.size() > kKeptWindows) st.windows.pop_front();
+    if (st.windows.empty() || st.windows.back().second != ids) {
+        st.windows.emplace_back(++st.serial, std::move(ids));
+        if (st.windows.size() > kKeptWindows) st.windows.pop_front();
+    }
+    const std::uint64_t serial = st.windows.back().first;
 
     const auto table_kind = p.table;
     const auto columns = model::columns(table_kind);
@@ -237,10 +243,10 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
                      }))),
                      tbody(grid_spacer(w.rows_above, columns.size(), mark),
                            each(drawn, [&](const model::Row* r) {
-                               return keyed(r->id, component(GridRow, GridRowProps{table_kind, *r, p.selected_here == r->id, p.today}));
+                               return keyed(r->id, component(GridRow, GridRowProps{table_kind, *r, p.selected_here == r->id, p.today, p.others}));
                            }),
                            grid_spacer(w.rows_below, columns.size(), {}))),
-               div({cls("cards")}, card_spacer(w.cards_above, mark), sheet_cards(drawn, table_kind, p.selected_here),
+               div({cls("cards")}, card_spacer(w.cards_above, mark), sheet_cards(drawn, table_kind, p.selected_here, p.others),
                    card_spacer(w.cards_below, {})));
 }
 

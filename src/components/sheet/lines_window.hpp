@@ -74,9 +74,10 @@ struct SheetLinesProps {
     std::optional<model::RowId> selected_here;  // the selected id, when it is a line of this table
     std::optional<Sort> sort;
     platform::text::Day today;
+    std::uint64_t others = 0;  // SearchTexts::others
     bool operator==(const SheetLinesProps& o) const {
         return table == o.table && shown == o.shown && selected_here == o.selected_here && sort == o.sort &&
-               today == o.today;
+               today == o.today && others == o.others;
     }
 };
 

@@ -20,20 +20,13 @@ bool has_kind(TableKind table, ColumnKind kind) {
     return false;
 }
 
-std::uint64_t mix(std::uint64_t h, std::string_view s) {
-    return (h ^ std::hash<std::string_view>{}(s)) * 0x100000001b3ULL + s.size();
-}
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ULL; }
 
-std::uint64_t cells_hash(const Row& row) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const auto& [k, v] : row.cells) h = mix(mix(h, k), v);
-    return h;
-}
-
-// The contacts' ids and names, which the contact columns of other tables show.
+// The contacts' ids and cells, which the contact columns of other tables show: their stamps
+// stand for the cells, so this reads no text.
 std::uint64_t contacts_hash(const Cockpit& cockpit) {
     std::uint64_t h = 0x84222325cbf29ce4ULL;
-    for (const auto& c : cockpit.contacts) h = mix(mix(h, model::id_text(c.id)), model::cell(c, model::keys::name));
+    for (const auto& c : cockpit.contacts) h = mix(mix(h, c.id), c.cells.stamp());
     return h;
 }
 
@@ -93,7 +86,7 @@ bool row_matches_search(std::string_view needle, const Cockpit& cockpit, TableKi
 void SearchTexts::refresh(const Cockpit& cockpit, TableKind table, std::uint64_t media_stamp) {
     std::uint64_t depends = 0;
     if (has_kind(table, ColumnKind::Contact)) depends = contacts_hash(cockpit);
-    if (has_kind(table, ColumnKind::Media)) depends = mix(depends, std::to_string(media_stamp));
+    if (has_kind(table, ColumnKind::Media)) depends = mix(mix(depends, 0x9e3779b97f4a7c15ULL), media_stamp);
     if (table_ != table || depends != depends_) entries_.clear();
     table_ = table;
     depends_ = depends;
@@ -103,10 +96,36 @@ void SearchTexts::refresh(const Cockpit& cockpit, TableKind table, std::uint64_t
 
 bool SearchTexts::matches(std::string_view needle, const Cockpit& cockpit, TableKind table, const Row& row) {
     if (needle.empty()) return true;
-    const std::uint64_t h = cells_hash(row);
+    const std::uint64_t stamp = row.cells.stamp();
     auto [it, added] = entries_.try_emplace(row.id);
-    if (added || it->second.cells_hash != h) it->second = Entry{h, lowered_texts(cockpit, table, row)};
+    if (added || it->second.cells_stamp != stamp) it->second = Entry{stamp, lowered_texts(cockpit, table, row)};
     return contains_needle(it->second.lowered, needle);
+}
+
+const std::vector<std::uint64_t>& ChoiceCounts::count(const Cockpit& cockpit, TableKind table, const ColumnDef& column) {
+    if (table_ != table || key_ != column.key) {
+        seen_.clear();
+        table_ = table;
+        key_ = std::string(column.key);
+    }
+    const auto& rows = cockpit.table(table);
+    seen_.resize(rows.size());
+    counts_.assign(column.choices.size() + 1, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Seen& seen = seen_[i];
+        if (seen.stamp != rows[i].cells.stamp() || seen.stamp == 0) {
+            const std::string_view value = model::cell(rows[i], column.key);
+            seen = {rows[i].cells.stamp(), column.choices.size()};
+            for (std::size_t c = 0; c < column.choices.size(); ++c)
+                if (column.choices[c].text == value) {
+                    seen.choice = c;
+                    break;
+                }
+        }
+        ++counts_[seen.choice];
+    }
+    counts_.pop_back();
+    return counts_;
 }
 
 std::vector<const Row*> sheet_rows_matching(const Cockpit& cockpit, TableKind table, std::string_view filter_key,

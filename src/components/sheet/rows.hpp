@@ -39,15 +39,35 @@ public:
     // library's items change.
     void refresh(const Cockpit& cockpit, TableKind table, std::uint64_t media_stamp);
     bool matches(std::string_view needle, const Cockpit& cockpit, TableKind table, const Row& row);
+    // What the table's shown texts take from elsewhere (the contacts, the media library), as of
+    // the last refresh: it moves when those may have changed.
+    std::uint64_t others() const { return depends_; }
 
 private:
     struct Entry {
-        std::uint64_t cells_hash = 0;
+        std::uint64_t cells_stamp = 0;
         std::vector<std::string> lowered;
     };
     std::optional<TableKind> table_;
     std::uint64_t depends_ = 0;
     std::unordered_map<RowId, Entry> entries_;
+};
+
+// How many of a table's lines hold each choice of a column (exactly its text), kept between
+// renders: a line is read again only when its cells' stamp moved.
+class ChoiceCounts {
+public:
+    const std::vector<std::uint64_t>& count(const Cockpit& cockpit, TableKind table, const ColumnDef& column);
+
+private:
+    struct Seen {
+        std::uint64_t stamp = 0;
+        std::size_t choice = 0;  // its place among the choices; their number for none
+    };
+    std::optional<TableKind> table_;
+    std::string key_;
+    std::vector<Seen> seen_;
+    std::vector<std::uint64_t> counts_;
 };
 
 // The lines of the table that pass the filter (the filter column's cell equals the filter text

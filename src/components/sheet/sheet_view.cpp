@@ -55,16 +55,8 @@ std::string new_line_label(TableKind table) {
     return "+ Line";
 }
 
-std::vector<Node> filter_chips(TableKind table, const model::ColumnDef& filter_column,
-                               const std::optional<std::string>& filter, Signal<std::optional<std::string>> filter_signal,
-                               const Cockpit& cockpit) {
-    // The same counts as count_rows_with per choice, in one pass over the table.
-    std::vector<std::uint64_t> counts(filter_column.choices.size(), 0);
-    for (const auto& row : cockpit.table(table)) {
-        const std::string_view value = model::cell(row, filter_column.key);
-        for (std::size_t i = 0; i < counts.size(); ++i)
-            if (filter_column.choices[i].text == value) ++counts[i];
-    }
+std::vector<Node> filter_chips(const model::ColumnDef& filter_column, const std::optional<std::string>& filter,
+                               Signal<std::optional<std::string>> filter_signal, const std::vector<std::uint64_t>& counts) {
     std::vector<Node> chips;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const std::string text(filter_column.choices[i].text);
@@ -87,6 +79,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
                       "el.scrollIntoView({block: 'nearest'}); });");
     });
     auto texts = use_once(cx, [] { return std::make_shared<SearchTexts>(); });
+    auto& choice_counts = use_once(cx, [] { return ChoiceCounts{}; });
     auto tasks = use_tasks(cx);
 
     // 2. What is shown.
@@ -154,7 +147,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
     if (shown_count > 0) {
         lines_or_empty = keyed(std::string(def.key),
                                component(SheetLines, SheetLinesProps{table, shown, selected_here ? selected : std::nullopt,
-                                                                     sort, today}));
+                                                                     sort, today, texts->others()}));
     } else if (filtering) {
         lines_or_empty = div({cls("placeholder")}, div({cls("placeholder-title")}, text("No line matches")),
                              div({cls("placeholder-sub")}, text("No line of this table passes the current filter or search.")),
@@ -178,7 +171,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
         div({cls("filters")}, span({cls("filters-label")}, text(std::string(filter_column.label))),
             button({cls(filter ? "chip" : "chip chip-on"), on_click(on_all_chip)}, text("All"),
                    span({cls("chip-count")}, text(std::to_string(total_lines)))),
-            filter_chips(table, filter_column, filter, ui.filter, cockpit),
+            filter_chips(filter_column, filter, ui.filter, choice_counts.count(cockpit, table, filter_column)),
             div({cls("filters-tools")},
                 filtering ? span({cls("filters-shown")}, text(fmt::format("{} of {}", shown_count, total_lines))) : empty(),
                 button({cls("btn btn-small"), title("Add lines from a CSV file: a spreadsheet, Notion, or a LinkedIn export"),

@@ -23,10 +23,11 @@ platform::webui::Node SheetView(platform::webui::Scope& cx, const SheetProps& p)
 // The label of the table's new-line button ("+ Goal", ..., "+ Contact").
 std::string new_line_label(model::TableKind table);
 
-// One chip per choice of the filter column, with the number of the table's lines holding it.
-std::vector<platform::webui::Node> filter_chips(model::TableKind table, const model::ColumnDef& filter_column,
+// One chip per choice of the filter column, with the number of the table's lines holding it
+// (`counts`, in the order of the choices).
+std::vector<platform::webui::Node> filter_chips(const model::ColumnDef& filter_column,
                                                 const std::optional<std::string>& filter,
                                                 platform::webui::Signal<std::optional<std::string>> filter_signal,
-                                                const model::Cockpit& cockpit);
+                                                const std::vector<std::uint64_t>& counts);
 
 }  // namespace corvelo::components::sheet

@@ -37,8 +37,10 @@ Node Sidebar(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
     const Page open = ui.page.read();
-    // Only the counts: this renders at every change of the document, keystrokes included.
-    const auto follow_ups = model::count_due_follow_ups(cockpit, ui.today.read());
+    // Only the counts: this renders at every change of the document, keystrokes included, so
+    // the follow-up count is kept between renders and only changed lines are looked at again.
+    auto& counter = use_once(cx, [] { return model::FollowUpCounter{}; });
+    const auto follow_ups = counter.count(cockpit, ui.today.read());
     const bool late = follow_ups.overdue > 0;
 
     auto table_row = [&](TableKind t) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -93,4 +94,59 @@ TEST(Cells, SettlingAppendedCellsKeepsTheLastOfARepeat) {
         c.settle();
         EXPECT_EQ(c, cs.want) << cs.in.size();
     }
+}
+
+// Whatever can change the cells gives them a new stamp, reading never does, and a copy keeps
+// its source's stamp: equal stamps are what lets equality skip comparing the cells.
+TEST(Cells, EveryWayToChangeTheCellsTakesANewStampAndCopiesKeepTheirs) {
+    const std::vector<std::pair<const char*, std::function<void(Cells&)>>> changes = {
+        {"operator[]", [](Cells& c) { c["name"] = "Ada"; }},
+        {"insert_or_assign", [](Cells& c) { c.insert_or_assign(std::string("name"), std::string("Ada")); }},
+        {"try_emplace of a key that is there", [](Cells& c) { c.try_emplace(std::string("name"), "x").first->second = "Ada"; }},
+        {"insert", [](Cells& c) { c.insert({"next", "call"}); }},
+        {"find", [](Cells& c) { c.find("name")->second = "Ada"; }},
+        {"at", [](Cells& c) { c.at("name") = "Ada"; }},
+        {"lower_bound", [](Cells& c) { c.lower_bound("name")->second = "Ada"; }},
+        {"begin", [](Cells& c) { c.begin()->second = "Ada"; }},
+        {"range for", [](Cells& c) { for (auto& [k, v] : c) v += "!"; }},
+        {"erase by key", [](Cells& c) { c.erase(std::string_view("name")); }},
+        {"erase by place", [](Cells& c) { c.erase(c.cbegin()); }},
+        {"clear", [](Cells& c) { c.clear(); }},
+        {"append and settle", [](Cells& c) { c.append() = {"a", "b"}; c.settle(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Cells c{{"name", "Grace"}, {"stage", "Lead"}};
+        const Cells copy = c;
+        EXPECT_EQ(copy.stamp(), c.stamp());
+        change(c);
+        EXPECT_NE(copy.stamp(), c.stamp());
+        EXPECT_FALSE(copy == c);
+    }
+
+    const Cells c{{"name", "Grace"}};
+    const std::uint64_t before = c.stamp();
+    (void)c.find("name"), (void)c.at("name"), (void)c.contains("x"), (void)c.begin();
+    EXPECT_EQ(c.stamp(), before);
+}
+
+// A moved-from Cells is left empty with the stamp of empty cells, so the stamp it had stays
+// with the cells; equal contents under different stamps still compare equal.
+TEST(Cells, MovingLeavesTheSourceEmptyAndEqualityStillReadsTheCells) {
+    Cells a{{"name", "Grace"}};
+    const std::uint64_t stamp = a.stamp();
+    Cells b = std::move(a);
+    EXPECT_EQ(b.stamp(), stamp);
+    EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(a.stamp(), 0u);
+    EXPECT_TRUE(a == Cells());
+
+    Cells c;
+    c = std::move(b);
+    EXPECT_EQ(c.stamp(), stamp);
+    EXPECT_TRUE(b.empty() && b.stamp() == 0);  // NOLINT(bugprone-use-after-move)
+
+    const Cells twin{{"name", "Grace"}};
+    EXPECT_NE(twin.stamp(), c.stamp());
+    EXPECT_TRUE(twin == c);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/src/model/fixture.hpp"
 
 using namespace corvelo::model;
@@ -151,4 +153,45 @@ TEST(FollowUps, CountsAgreeWithTheListTheWindowShows) {
     }
     EXPECT_EQ(count_due_follow_ups(c, day(2025, 3, 5)), (FollowUpCount{7, 4}));
     EXPECT_EQ(count_due_follow_ups(Cockpit{}, day(2025, 3, 5)), (FollowUpCount{}));
+}
+
+// The counter kept between versions of the document gives the whole count's answer after every
+// kind of change: a cell of an action or a contact, a contact's follow-up day that an action
+// gives way to, lines added, removed and moved, a repeated contact id, another day.
+TEST(FollowUps, TheKeptCounterAgreesWithTheWholeCountAfterEveryChange) {
+    const std::vector<std::string> days = {"2025-03-04", "2025-03-05", "2025-03-06", "2025-03-09", "2025-03-10",
+                                           "2025-01-01", "", "soon"};
+    std::mt19937 rng(11);
+    auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    Cockpit c;
+    for (RowId id = 1; id <= 12; ++id)
+        c.contacts.push_back(row(id, {{"name", "c" + std::to_string(id)}, {"follow_up", pick(days)}}));
+    for (RowId id = 100; id < 130; ++id)
+        c.actions.push_back(row(id, {{"action", "a"}, {"contact", std::to_string(1 + rng() % 14)}, {"follow_up_on", pick(days)}}));
+
+    FollowUpCounter counter;
+    Day today = day(2025, 3, 5);
+    RowId next = 200;
+    for (int step = 0; step < 3000; ++step) {
+        auto& contacts = c.contacts;
+        auto& actions = c.actions;
+        switch (rng() % 10) {
+            case 0: case 1: if (!contacts.empty()) contacts[rng() % contacts.size()].cells["follow_up"] = pick(days); break;
+            case 2: if (!contacts.empty()) contacts[rng() % contacts.size()].cells["name"] += "x"; break;
+            case 3: case 4: if (!actions.empty()) actions[rng() % actions.size()].cells["follow_up_on"] = pick(days); break;
+            case 5: if (!actions.empty()) actions[rng() % actions.size()].cells["contact"] = std::to_string(1 + rng() % 14); break;
+            case 6: actions.push_back(row(next++, {{"contact", std::to_string(1 + rng() % 14)}, {"follow_up_on", pick(days)}})); break;
+            case 7:
+                // a contact added with an id that may be there already, or one removed
+                if (rng() % 2) contacts.push_back(row(1 + rng() % 14, {{"follow_up", pick(days)}}));
+                else if (!contacts.empty()) contacts.erase(contacts.begin() + static_cast<std::ptrdiff_t>(rng() % contacts.size()));
+                break;
+            case 8:
+                if (actions.size() > 1) std::swap(actions[rng() % actions.size()], actions[rng() % actions.size()]);
+                else if (contacts.size() > 1) std::swap(contacts[0], contacts.back());
+                break;
+            case 9: if (rng() % 8 == 0) today = platform::text::add_days(today, static_cast<std::int64_t>(rng() % 5) - 2); break;
+        }
+        ASSERT_EQ(counter.count(c, today), count_due_follow_ups(c, today)) << "step " << step;
+    }
 }

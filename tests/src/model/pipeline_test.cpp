@@ -167,3 +167,27 @@ TEST(Pipeline, ActionsForContactLatestFirst) {
     EXPECT_EQ(got, (std::vector<RowId>{3, 5, 2, 1}));
     EXPECT_TRUE(actions_for_contact(c, 99).empty());
 }
+
+// Typing in a latest action runs the rule at every keystroke: the contact's day and step are
+// written again with the texts they hold, which leaves the contact unchanged, stamp included.
+// A cell written with new text, or an empty cell where there was none, is a change.
+TEST(Pipeline, WritingTheTextACellHoldsChangesNothing) {
+    Cockpit c = one_action("Lead");
+    set_cell(c, TableKind::Actions, 10, "follow_up_on", "2025-03-12");
+    set_cell(c, TableKind::Actions, 10, "follow_up", "Send the deck");
+    ASSERT_EQ(cell(c.contacts[0], "follow_up"), "2025-03-12");
+    ASSERT_EQ(cell(c.contacts[0], "next"), "Send the deck");
+    const Cockpit before = c;
+    const auto contact_stamp = c.contacts[0].cells.stamp();
+    set_cell(c, TableKind::Actions, 10, "action", "Talked more");
+    EXPECT_EQ(c.contacts[0].cells.stamp(), contact_stamp);
+    EXPECT_EQ(c.contacts, before.contacts);
+    EXPECT_NE(c.actions[0].cells.stamp(), before.actions[0].cells.stamp());
+
+    const auto action_stamp = c.actions[0].cells.stamp();
+    set_cell(c, TableKind::Actions, 10, "action", "Talked more");
+    EXPECT_EQ(c.actions[0].cells.stamp(), action_stamp);
+    set_cell(c, TableKind::Actions, 10, "notes", "");
+    EXPECT_EQ(cell(c.actions[0], "notes"), "");
+    EXPECT_TRUE(c.actions[0].cells.contains("notes"));
+}

@@ -1,7 +1,10 @@
 // Which lines a sheet shows and in which order.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "src/components/sheet/rows.hpp"
+#include "src/model/lines.hpp"
 #include "src/model/media_cache.hpp"
 #include "tests/src/components/sheet/fixture.hpp"
 
@@ -109,6 +112,39 @@ struct SortCase {
     std::vector<RowId> ascending;
     std::vector<RowId> descending;
 };
+
+// The kept counts of the filter chips are the counts of the whole table after any change:
+// a stage edited, lines added, removed and moved, another column, another table.
+TEST(SheetFilter, KeptChoiceCountsFollowEveryChange) {
+    std::mt19937 rng(5);
+    Cockpit c;
+    const auto& stage = *corvelo::model::find_column(TableKind::Contacts, "stage");
+    const auto& status = *corvelo::model::find_column(TableKind::Goals, "status");
+    std::vector<std::string> values{"", "Done ", "unknown"};
+    for (const auto* col : {&stage, &status})
+        for (const auto& ch : col->choices) values.emplace_back(ch.text);
+    auto pick = [&] { return values[rng() % values.size()]; };
+    ChoiceCounts kept[2];  // one per table, as each page keeps its own
+    RowId next = 1;
+    for (int step = 0; step < 2000; ++step) {
+        auto& rows = c.table(step % 50 < 40 ? TableKind::Contacts : TableKind::Goals);
+        const char* key = &rows == &c.contacts ? "stage" : "status";
+        switch (rng() % 5) {
+            case 0: case 1: if (!rows.empty()) rows[rng() % rows.size()].cells[key] = pick(); break;
+            case 2: rows.push_back(line(next++, {{key, pick()}})); break;
+            case 3: if (!rows.empty()) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rng() % rows.size())); break;
+            case 4: if (rows.size() > 1) std::swap(rows.front(), rows.back()); break;
+        }
+        int i = 0;
+        for (const auto& [table, col] : {std::pair{TableKind::Contacts, &stage}, std::pair{TableKind::Goals, &status}}) {
+            std::vector<std::uint64_t> whole;
+            for (const auto& ch : col->choices) whole.push_back(corvelo::model::count_rows_with(c, table, col->key, ch.text));
+            ASSERT_EQ(kept[i++].count(c, table, *col), whole) << "step " << step;
+        }
+        // Switching a kept count to another table starts it afresh.
+        if (step % 500 == 499) ASSERT_EQ(kept[0].count(c, TableKind::Goals, status), kept[1].count(c, TableKind::Goals, status));
+    }
+}
 
 TEST(SheetSort, OrdersByColumnKindWithStableTies) {
     const std::vector<SortCase> cases = {

@@ -3,6 +3,7 @@
 
 #include "src/components/sheet/lines_window.hpp"
 #include "src/components/sheet/sheet_view.hpp"
+#include "src/model/pipeline.hpp"
 #include "tests/src/components/sheet/fixture.hpp"
 
 namespace {
@@ -105,6 +106,37 @@ TEST(SheetView, ChipsFilterAndCountTheWholeTable) {
     h->click(".filters > .chip:nth-child(2)");  // All
     EXPECT_EQ(w.ui.filter.peek(), std::nullopt);
     EXPECT_EQ(w.ui.search.peek(), "goal 3");
+}
+
+// A change of one line draws its row and card again and no other; a contact's rename draws
+// the rows and cards that show contacts again, with the new name.
+TEST(SheetView, AChangedLineRedrawsOnlyItsRowAndARenamedContactRedrawsTheLinesNamingContacts) {
+    Cockpit c;
+    c.contacts = {line(1, {{"name", "Ada"}}), line(2, {{"name", "Bo"}})};
+    for (RowId i = 10; i < 16; ++i) c.actions.push_back(line(i, {{"action", "Call " + std::to_string(i)}, {"contact", i % 2 ? "1" : "2"}}));
+    World w(c);
+    auto h = w.sheet(TableKind::Actions);
+    auto renders_of = [&](auto change) {
+        const std::size_t before = h->session().renders();
+        change();
+        h->settle();
+        return h->session().renders() - before;
+    };
+    const std::size_t one_line = renders_of([&] {
+        corvelo::model::set_cell(*w.cockpit.write(), TableKind::Actions, 12, "action", "Call twelve");
+    });
+    auto row_holds = [&](std::size_t i, const std::string& what) {
+        const auto rows = texts(*h, "tbody tr.row");
+        return i < rows.size() && rows[i].find(what) != std::string::npos;
+    };
+    EXPECT_TRUE(row_holds(2, "Call twelve"));
+    const std::size_t contact_renamed = renders_of([&] {
+        corvelo::model::set_cell(*w.cockpit.write(), TableKind::Contacts, 1, "name", "Ada Lovelace");
+    });
+    EXPECT_TRUE(row_holds(1, "Ada Lovelace") && row_holds(3, "Ada Lovelace") && !row_holds(0, "Ada"));
+    // Beyond the page and its lines: one row and one card for a line, every row and card of an
+    // action naming a contact for a rename.
+    EXPECT_EQ(contact_renamed - one_line, 2 * (c.actions.size() - 1)) << one_line << " " << contact_renamed;
 }
 
 TEST(SheetView, HeaderClicksSortUpDownAndBackToTableOrder) {
