@@ -5,9 +5,9 @@
 // and the latest value always wins. The file on disk is always a whole document.
 //
 // The main thread never copies the whole document for a save: it keeps a mirror of what it
-// handed over, finds the lines that differ (a comparison, no allocation) and passes only
-// those; the jobs keep their own copy of the document, patch it and print it. Only a change
-// of the tables' shape (a line added, moved or removed) hands over a whole copy.
+// handed over, finds the lines that differ (by their cells' stamps; cells are read only where
+// a stamp moved) and passes only those; the jobs keep their own copy of the document, patch
+// it and print it. Only a change of the tables' shape (a line added, moved or removed) hands over a whole copy.
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -31,8 +31,9 @@ std::vector<std::string> lowered_texts(const Cockpit& cockpit, TableKind table, 
 bool row_matches_search(std::string_view needle, const Cockpit& cockpit, TableKind table, const Row& row);
 
 // The lower-cased shown texts of a table's lines, kept between keystrokes. An entry is made again
-// when its line's cells changed; the whole table's entries go when the contacts' names (for
-// tables that show contacts) or the media titles (for tables that show media) changed.
+// when its line's cells changed (their stamp moved); the whole table's entries go when the
+// contacts (for tables that show contacts) or the media titles (for tables that show media)
+// changed.
 class SearchTexts {
 public:
     // Drops entries that no longer hold for this cockpit. `media_stamp` changes when the media
