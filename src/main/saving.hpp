@@ -7,7 +7,8 @@
 // The main thread never copies the whole document for a save: it keeps a mirror of what it
 // handed over, finds the lines that differ (by their cells' stamps; cells are read only where
 // a stamp moved) and passes only those; the jobs keep their own copy of the document, patch
-// it and print it. Only a change of the tables' shape (a line added, moved or removed) hands over a whole copy.
+// it and print it. Only a change of the tables' shape (a line added, moved or removed) hands
+// over a whole copy.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
