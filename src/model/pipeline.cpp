@@ -32,6 +32,20 @@ std::optional<Target> stage_target(std::string_view type) {
     return std::nullopt;
 }
 
+// Whether an action dated `date` is the contact's latest: the contact has actions and none is
+// dated after it. That is the first of actions_for_contact, found without sorting them at
+// every keystroke.
+bool is_latest_action(const Cockpit& c, RowId contact_id, std::string_view date) {
+    const std::string contact_text = id_text(contact_id);
+    bool named = false;
+    for (const Row& x : c.actions) {
+        if (cell(x, keys::contact) != contact_text) continue;
+        if (cell(x, keys::date) > date) return false;
+        named = true;
+    }
+    return named;
+}
+
 void contact_rule(Cockpit& c, RowId action_id) {
     const Row* a = find_row(c, TableKind::Actions, action_id);
     if (!a) return;
@@ -50,20 +64,9 @@ void contact_rule(Cockpit& c, RowId action_id) {
         if (auto rank = stage_rank(cell(*contact, keys::stage)); rank && target->rank > *rank)
             new_stage = target->stage;
 
-    // The action is the contact's latest when the contact has actions and none is dated after
-    // it: the first of actions_for_contact, without sorting them at every keystroke.
-    const std::string contact_text = id_text(contact->id);
-    bool named = false, later = false;
-    for (const Row& x : c.actions) {
-        if (cell(x, keys::contact) != contact_text) continue;
-        named = true;
-        later = later || cell(x, keys::date) > std::string_view(date);
-    }
-    const bool latest = named && !later;
-
     RowId cid = contact->id;
     if (new_stage) set_cell(c, TableKind::Contacts, cid, keys::stage, std::string(*new_stage));
-    if (latest && !follow_on.empty()) {
+    if (!follow_on.empty() && is_latest_action(c, cid, date)) {
         set_cell(c, TableKind::Contacts, cid, keys::follow_up, std::move(follow_on));
         if (!next.empty()) set_cell(c, TableKind::Contacts, cid, keys::next, std::move(next));
     }
