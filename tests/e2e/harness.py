@@ -44,12 +44,19 @@ def programs_under(binary, home):
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02, what="condition"):
+    """Asks until the predicate holds. A driver error counts as not yet: the driver now and then
+    fails a script while the window changes ("Could not parse script result" during a resize,
+    seen once on a loaded machine), and the next try answers."""
     deadline = time.monotonic() + timeout
     last = None
     while time.monotonic() < deadline:
-        last = predicate()
-        if last:
-            return last
+        try:
+            last = predicate()
+        except WebDriverError as e:
+            last = e
+        else:
+            if last:
+                return last
         time.sleep(interval)
     raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
 
