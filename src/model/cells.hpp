@@ -88,7 +88,7 @@ public:
         if (it == end()) throw std::out_of_range("no cell " + std::string(key));
         return it->second;
     }
-    std::string& at(std::string_view key) { return const_cast<std::string&>(std::as_const(*touch_self()).at(key)); }
+    std::string& at(std::string_view key) { return const_cast<std::string&>(std::as_const(touch()).at(key)); }
 
     std::string& operator[](std::string_view key) { return try_emplace(key).first->second; }
 
@@ -154,7 +154,6 @@ private:
         stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
         return *this;
     }
-    Cells* touch_self() { return &touch(); }
     iterator mutable_at(const_iterator it) { return touch().v_.begin() + (it - v_.cbegin()); }
 
     // The order of std::string's operator< (bytes as unsigned, then length), without a call for

@@ -36,14 +36,9 @@ std::optional<Target> stage_target(std::string_view type) {
 // dated after it. That is the first of actions_for_contact, found without sorting them at
 // every keystroke.
 bool is_latest_action(const Cockpit& c, RowId contact_id, std::string_view date) {
-    const std::string contact_text = id_text(contact_id);
-    bool named = false;
-    for (const Row& x : c.actions) {
-        if (cell(x, keys::contact) != contact_text) continue;
-        if (cell(x, keys::date) > date) return false;
-        named = true;
-    }
-    return named;
+    const auto named = actions_with_contact(c.actions, id_text(contact_id));
+    return !named.empty() &&
+           std::none_of(named.begin(), named.end(), [&](const Row& x) { return cell(x, keys::date) > date; });
 }
 
 void contact_rule(Cockpit& c, RowId action_id) {
