@@ -55,31 +55,38 @@ const report = () => {
   }
   const head = cfg.head ? sc.querySelector(cfg.head) : null;
   const headHeight = head && head.getClientRects().length ? head.offsetHeight : 0;
+  hold(sc);
   send({top: sc.scrollTop + headHeight, scrolled, view: sc.clientHeight - headHeight, form,
         window: spacers[0].getAttribute('data-window'), heights, runs, focus});
   scrolled = false;
 };
 const ask = () => { if (!asked) { asked = true; requestAnimationFrame(report); } };
+// Held at the end: by a scroll down to it, or by the End key in the list (whose smooth scroll
+// aims at an end that moves as the lines there are measured). A scroll up lets go.
+const hold = (sc) => { if (pinned && sc.scrollTop + sc.clientHeight < sc.scrollHeight - 1) sc.scrollTop = sc.scrollHeight; };
 const onScroll = (e) => {
   scrolled = true;
   const sc = area();
   if (sc && e.target === sc) {
-    // Held at the end by a scroll down to it; a scroll that only follows a shorter list leaves
-    // the hold as it was.
-    if (!atEnd(sc)) pinned = false;
-    else if (sc.scrollTop > lastTop) pinned = true;
+    if (sc.scrollTop < lastTop) pinned = false;
+    else if (atEnd(sc)) pinned = true;
     lastTop = sc.scrollTop;
   }
   ask();
 };
+const onKey = (e) => {
+  const sc = area();
+  if (sc && e.key === 'End' && !e.altKey && !e.shiftKey && sc.contains(e.target)) pinned = true;
+};
 const onApplied = () => {
   if (!alive) return;
   const sc = area();
-  if (pinned && sc && sc.scrollTop + sc.clientHeight < sc.scrollHeight - 1) sc.scrollTop = sc.scrollHeight;
+  if (sc) hold(sc);
   ask();
 };
 document.addEventListener('scroll', onScroll, true);
 document.addEventListener('focusin', ask, true);
+document.addEventListener('keydown', onKey, true);
 window.addEventListener('resize', ask);
 if (window.__corvelo && window.__corvelo.onApplied) window.__corvelo.onApplied(onApplied);
 ask();
@@ -87,6 +94,7 @@ return () => {
   alive = false;
   document.removeEventListener('scroll', onScroll, true);
   document.removeEventListener('focusin', ask, true);
+  document.removeEventListener('keydown', onKey, true);
   window.removeEventListener('resize', ask);
 };
 )JS";
