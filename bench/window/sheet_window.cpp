@@ -5,9 +5,6 @@
 // process's resident size with the contacts page open. Prints "open", "narrow", "widen"
 // (median ms) and "rss" (kB), and exits.
 //   bench_window_sheet N
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "appdeck/src/ui/library/library.hpp"
+#include "bench/window/figures.hpp"
 #include "bench/window/sheet_rows.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "src/components/ui/ui.hpp"
@@ -73,44 +71,6 @@ window.__benchMemory = () => { const m = memory; memory = null; if (m) m(); };
 })();
 )js";
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The resident size of the web content process that descends from this one, in kB.
-long web_process_rss_kb() {
-    std::vector<pid_t> parents{getpid()};
-    long best = -1;
-    for (int depth = 0; depth < 3 && !parents.empty(); ++depth) {
-        std::vector<pid_t> next;
-        DIR* proc = opendir("/proc");
-        if (!proc) return -1;
-        while (dirent* e = readdir(proc)) {
-            const pid_t pid = std::atoi(e->d_name);
-            if (pid <= 0) continue;
-            std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-            std::string s((std::istreambuf_iterator<char>(stat)), {});
-            const auto close = s.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream rest(s.substr(close + 2));
-            char state;
-            pid_t ppid;
-            rest >> state >> ppid;
-            if (std::find(parents.begin(), parents.end(), ppid) == parents.end()) continue;
-            next.push_back(pid);
-            if (s.find("(WebKitWebProces") == std::string::npos) continue;
-            std::ifstream status(fmt::format("/proc/{}/status", pid));
-            for (std::string l; std::getline(status, l);)
-                if (l.rfind("VmRSS:", 0) == 0) best = std::max(best, std::atol(l.c_str() + 6));
-        }
-        closedir(proc);
-        parents = std::move(next);
-    }
-    return best;
-}
-
 rt::Task<void> measure(Page& page) {
     Channel channel = page.open(kScript);
     long rss = -1;
@@ -118,14 +78,14 @@ rt::Task<void> measure(Page& page) {
         auto message = co_await channel.recv();
         if (!message || !message->is_object()) std::_Exit(1);
         if (message->contains("memory")) {
-            rss = web_process_rss_kb();
+            rss = bench_window::web_process_rss_kb();
             page.run("window.__benchMemory();");
             continue;
         }
         std::printf("open %.3f\nnarrow %.3f\nwiden %.3f\nrss %ld\n",
-                    median((*message)["open"].get<std::vector<double>>()),
-                    median((*message)["narrow"].get<std::vector<double>>()),
-                    median((*message)["widen"].get<std::vector<double>>()), rss);
+                    bench_window::median((*message)["open"].get<std::vector<double>>()),
+                    bench_window::median((*message)["narrow"].get<std::vector<double>>()),
+                    bench_window::median((*message)["widen"].get<std::vector<double>>()), rss);
         std::fflush(stdout);
         std::_Exit(0);
     }
