@@ -34,7 +34,17 @@ COCKPIT = {
 
 def setUpModule():
     global env
-    env = harness.Environment(artifacts=ARTIFACTS).start()
+    env = harness.Environment(artifacts=ARTIFACTS)
+    # The desktop's look comes from a key file the screenshots write (none: the default look).
+    env.env["GSETTINGS_BACKEND"] = "keyfile"
+    env.start()
+
+
+def set_look(look):
+    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
 
 
 def tearDownModule():
@@ -326,6 +336,22 @@ class ContactList(unittest.TestCase):
         wait_for("the typed contact", lambda: saved_cell("actions", 10, "contact"), str(1000 + self.CONTACTS - 1))
         wait_for("the shown contact", lambda: s.execute(self.LIST)["picked"], "Zyx Unique")
         s.screenshot("detail_contact_list_1320")
+
+    def test_screenshots_of_the_contact_list_at_three_widths_in_both_looks(self):
+        for look in ("dark", "light"):
+            set_look(look)
+            s = self.start()
+            harness.wait_until(lambda: s.execute("return document.body.classList.contains('light')") == (look == "light"),
+                               what=f"the {look} look")
+            s.execute("document.querySelector('.detail-col select').focus();")
+            harness.wait_until(lambda: s.execute(self.LIST)["n"] == self.CONTACTS + 1, what="every contact in the list")
+            for width in (1320, 900, 650):
+                s._call("POST", "/window/rect", {"width": width, "height": 860})
+                harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                self.assertEqual(s.execute(self.LIST)["picked"], self.name(1777))
+                s.screenshot(f"detail_contact_list_{width}_{look}")
+            s.close()
+        set_look("dark")
 
 
 if __name__ == "__main__":
