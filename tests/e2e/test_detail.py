@@ -202,6 +202,27 @@ class Panel(unittest.TestCase):
             wait_for(f"the {caption} list", lambda: shown(caption), empty)
         s.screenshot("detail_empty_choices_1320")
 
+    def test_the_sort_mark_of_a_header_cut_short_beside_the_editor_stays_in_sight(self):
+        s = self.start()
+        s._call("POST", "/window/rect", {"width": 1200, "height": 860})
+        wait_for("the window's width", lambda: s.execute("return window.innerWidth;"), 1200)
+        self.page(s, "Field progress")
+        self.open_row(s, "Intro call")
+        header = 'th[title="Sort by \u201cAction taken\u201d"]'
+        s.find(header).click()
+        wait_for("the mark", lambda: text_of(s, header + " .sort-mark"), "\u25b2")
+        box = s.execute("""
+            const th = document.querySelector(arguments[0]);
+            const t = th.getBoundingClientRect(), m = th.querySelector('.sort-mark').getBoundingClientRect();
+            const pad = parseFloat(getComputedStyle(th).paddingRight);
+            return {width: t.width, markWidth: m.width, th: [t.left, t.right], mark: [m.left, m.right],
+                    inside: m.left >= t.left && m.right <= t.right - pad + 0.5};""",
+                         header)
+        self.assertLess(box["width"], 60, "too narrow for \u201cAction taken\u201d")
+        self.assertGreater(box["markWidth"], 0)
+        self.assertTrue(box["inside"], box)
+        s.screenshot("detail_sort_mark_1200")
+
     def test_cut_and_paste_reach_the_cells(self):
         s = self.start()
         self.page(s, "Contacts")
