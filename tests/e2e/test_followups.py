@@ -181,6 +181,12 @@ class FollowUps(unittest.TestCase):
             self.assertTrue(s.execute(FOCUS_IN_LIST), "the focus stays on a drawn entry")
         self.press(s, END)
         harness.wait_until(lambda: s.execute(IN_VIEW, last), what=f"{last} in view after End")
+
+        def at_end():
+            sc = s.execute(SCROLL)
+            return sc["top"] + sc["view"] >= sc["height"] - 1
+
+        harness.wait_until(at_end, what="the end after End")
         self.assertTrue(s.execute(FOCUS_IN_LIST))
         # The focused entry is still the first one, drawn on its own far above the view.
         self.assertEqual(s.execute("return document.activeElement.closest('.followup')"

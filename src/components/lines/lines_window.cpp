@@ -19,6 +19,14 @@ constexpr std::size_t kKeptWindows = 8;
 constexpr const char* kReportScript = R"JS(
 const cfg = CONFIG;
 let alive = true, asked = false, scrolled = false, pinned = false, lastTop = 0;
+// The first drawn line in the view and where it stood in it: after a batch redrew what is
+// around it (spacers whose lines were measured), it is put back there.
+let anchor = null, anchorAt = 0;
+// A scroll the keys or the wheel started glides on for a while, and setting the position would
+// stop it: the line is not put back until the glide is over.
+let glideUntil = 0;
+const gliding = () => performance.now() < glideUntil;
+const SCROLL_KEYS = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' '];
 const area = () => document.querySelector(cfg.scroll);
 const shownForm = (sc) => {
   for (let i = 0; i < cfg.forms.length; ++i) {
@@ -38,8 +46,12 @@ const report = () => {
   const [form, body] = found;
   const spacers = body.querySelectorAll('.lines-spacer');
   if (!spacers.length || !spacers[0].hasAttribute('data-window')) return;
-  const base = sc.getBoundingClientRect().top - sc.scrollTop;
+  const sr = sc.getBoundingClientRect();
+  const base = sr.top - sc.scrollTop;
+  const head = cfg.head ? sc.querySelector(cfg.head) : null;
+  const headHeight = head && head.getClientRects().length ? head.offsetHeight : 0;
   const active = document.activeElement;
+  anchor = null;
   const heights = [], runs = [];
   let focus = null;
   for (const sp of spacers) {
@@ -50,11 +62,10 @@ const report = () => {
       const next = n.nextElementSibling;
       const nr = n.getBoundingClientRect();
       if (focus === null && active && n.contains(active)) focus = heights.length;
+      if (!anchor && nr.bottom > sr.top + headHeight && nr.top < sr.bottom) { anchor = n; anchorAt = nr.top - sr.top; }
       heights.push(next ? next.getBoundingClientRect().top - nr.top : nr.height);
     }
   }
-  const head = cfg.head ? sc.querySelector(cfg.head) : null;
-  const headHeight = head && head.getClientRects().length ? head.offsetHeight : 0;
   hold(sc);
   send({top: sc.scrollTop + headHeight, scrolled, view: sc.clientHeight - headHeight, form,
         window: spacers[0].getAttribute('data-window'), heights, runs, focus});
@@ -71,22 +82,40 @@ const onScroll = (e) => {
     if (sc.scrollTop < lastTop) pinned = false;
     else if (atEnd(sc)) pinned = true;
     lastTop = sc.scrollTop;
+    if (gliding()) glideUntil = Math.max(glideUntil, performance.now() + 150);
+    if (anchor && anchor.isConnected) anchorAt = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top;
   }
   ask();
 };
+// The keys, the wheel and the scroll bar decide before their scroll arrives, so that a batch
+// coming in between does not take the view back to the end.
 const onKey = (e) => {
   const sc = area();
-  if (sc && e.key === 'End' && !e.altKey && !e.shiftKey && sc.contains(e.target)) pinned = true;
+  if (!sc || e.altKey || e.shiftKey || !sc.contains(e.target)) return;
+  if (SCROLL_KEYS.includes(e.key)) glideUntil = performance.now() + 500;
+  if (e.key === 'End') pinned = true;
+  else if (e.key === 'ArrowUp' || e.key === 'PageUp' || e.key === 'Home') pinned = false;
 };
+const onWheel = (e) => {
+  glideUntil = performance.now() + 500;
+  if (e.deltaY < 0) pinned = false;
+};
+const onPress = (e) => { const sc = area(); if (sc && e.target === sc) pinned = false; };
 const onApplied = () => {
   if (!alive) return;
   const sc = area();
-  if (sc) hold(sc);
+  if (sc && pinned) hold(sc);
+  else if (sc && anchor && anchor.isConnected && !gliding()) {
+    const moved = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top - anchorAt;
+    if (Math.abs(moved) >= 1) sc.scrollTop += moved;
+  }
   ask();
 };
 document.addEventListener('scroll', onScroll, true);
 document.addEventListener('focusin', ask, true);
 document.addEventListener('keydown', onKey, true);
+document.addEventListener('wheel', onWheel, {capture: true, passive: true});
+document.addEventListener('mousedown', onPress, true);
 window.addEventListener('resize', ask);
 if (window.__corvelo && window.__corvelo.onApplied) window.__corvelo.onApplied(onApplied);
 ask();
@@ -95,6 +124,8 @@ return () => {
   document.removeEventListener('scroll', onScroll, true);
   document.removeEventListener('focusin', ask, true);
   document.removeEventListener('keydown', onKey, true);
+  document.removeEventListener('wheel', onWheel, {capture: true});
+  document.removeEventListener('mousedown', onPress, true);
   window.removeEventListener('resize', ask);
 };
 )JS";

@@ -15,9 +15,10 @@
 // caller keeps (the selected one). Each is drawn on its own between spacers, so the focus is
 // never dropped and the keys that scroll the list keep working through all of it.
 //
-// A view held at the end of the list stays there when the lines drawn there measure otherwise
-// than their estimate: the page scrolls to the end again after each applied batch, until a
-// scroll leaves the end.
+// Lines measure otherwise than their estimate, so a batch that draws a new window moves what
+// is shown: after each batch the page puts the first line in the view back where it stood, and
+// a view held at the end of the list (scrolled down to it, or by the End key) back at the end,
+// until a scroll up lets go.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
