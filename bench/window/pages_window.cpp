@@ -8,22 +8,15 @@
 //                                    first paint after the editor with its contact list is
 //                                    drawn, then the editor closed again. Prints "open".
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
 
-#include "appdeck/src/ui/library/library.hpp"
-#include "bench/window/figures.hpp"
 #include "bench/window/sheet_rows.hpp"
-#include "platform/gtk/gtk_host.hpp"
+#include "bench/window/workspace_bench.hpp"
 #include "platform/runtime/clock.hpp"
-#include "src/components/ui/ui.hpp"
-#include "src/components/workspace/workspace.hpp"
-#include "src/main/app_css.hpp"
-#include "src/model/lines.hpp"
 
 namespace {
 
@@ -32,21 +25,9 @@ namespace rt = platform::runtime;
 
 constexpr int kActions = 1000;
 
-// The page side: shared timing, then the mode's loop (MODE).
+// The page side, after the shared timing helpers: MODE's loop.
 constexpr const char* kScript = R"js(
-const runs = 15, warm = 3;
 const open = [];
-const row = (text) => [...document.querySelectorAll('.sidebar-row')].find(e => e.textContent.includes(text));
-let waiting = null;
-window.__corvelo.onApplied(() => { if (waiting && waiting.ready()) { const w = waiting; waiting = null; w.done(); } });
-const timed = (act, ready) => new Promise((resolve) => {
-  const t0 = performance.now();
-  waiting = { ready, done: () => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - t0))) };
-  act();
-});
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-let memory = null;
-window.__benchMemory = () => { const m = memory; memory = null; if (m) m(); };
 const followups = async () => {
   for (let i = 0; i < runs + warm; ++i) {
     const t = await timed(() => row('Follow-ups').click(), () => !!document.querySelector('.followups .followup'));
@@ -56,7 +37,7 @@ const followups = async () => {
   }
   await timed(() => row('Follow-ups').click(), () => !!document.querySelector('.followups .followup'));
   await pause(1000);
-  await new Promise((r) => { memory = r; send({ memory: true }); });
+  await measureMemory();
   send({ open });
 };
 const action = async () => {
@@ -77,29 +58,13 @@ const action = async () => {
 
 bool g_followups = true;
 
-rt::Task<void> measure(Page& page) {
-    std::string script = kScript;
-    script.replace(script.find("MODE"), 4, g_followups ? "followups" : "action");
-    Channel channel = page.open(script);
-    long rss = -1;
-    for (;;) {
-        auto message = co_await channel.recv();
-        if (!message || !message->is_object()) std::_Exit(1);
-        if (message->contains("memory")) {
-            rss = bench_window::web_process_rss_kb();
-            page.run("window.__benchMemory();");
-            continue;
-        }
-        std::printf("open %.3f\n", bench_window::median((*message)["open"].get<std::vector<double>>()));
-        if (g_followups) std::printf("rss %ld\n", rss);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-}
-
 Node Bench(Scope& cx) {
     Page* page = &cx.page();
-    use_task(cx, [page] { return measure(*page); });
+    use_task(cx, [page] {
+        std::string script = kScript;
+        script.replace(script.find("MODE"), 4, g_followups ? "followups" : "action");
+        return bench_window::print_figures(*page, script);
+    });
     return component(corvelo::components::Workspace);
 }
 
@@ -144,13 +109,5 @@ int main(int argc, char** argv) {
     g_followups = std::string_view(argv[1]) == "followups";
     const int contacts = std::atoi(argv[2]);
     if (!platform::gtk::init_gtk()) return 1;
-    platform::gtk::WindowSettings settings;
-    settings.width = 1320;
-    settings.height = 860;
-    settings.head = fmt::format("<style>{}\n:root {{ --deck-header-h: 0px; }}</style>", corvelo::main::APP_CSS);
-    auto* host = new platform::gtk::GtkHost(settings, component(Bench));
-    host->session().provide_root(Signal<corvelo::model::Cockpit>(cockpit(contacts)));
-    host->session().provide_root(corvelo::components::Ui::make());
-    host->session().provide_root(appdeck::ui::library::LibraryItems());
-    host->run();
+    return bench_window::run_workspace(component(Bench), cockpit(contacts));
 }

@@ -21,7 +21,7 @@ const cfg = CONFIG;
 let alive = true, asked = false, scrolled = false, pinned = false, lastTop = 0;
 // The first drawn line in the view and where it stood in it: after a batch redrew what is
 // around it (spacers whose lines were measured), it is put back there.
-let anchor = null, anchorAt = 0;
+let anchor = null, anchorAt = 0, anchorList = null;
 // A scroll the keys or the wheel started glides on for a while, and setting the position would
 // stop it: the line is not put back until the glide is over.
 let glideUntil = 0;
@@ -52,6 +52,7 @@ const report = () => {
   const headHeight = head && head.getClientRects().length ? head.offsetHeight : 0;
   const active = document.activeElement;
   anchor = null;
+  anchorList = spacers[0].getAttribute('data-list');
   const heights = [], runs = [];
   let focus = null;
   for (const sp of spacers) {
@@ -62,7 +63,10 @@ const report = () => {
       const next = n.nextElementSibling;
       const nr = n.getBoundingClientRect();
       if (focus === null && active && n.contains(active)) focus = heights.length;
-      if (!anchor && nr.bottom > sr.top + headHeight && nr.top < sr.bottom) { anchor = n; anchorAt = nr.top - sr.top; }
+      if (!anchor && sc.scrollTop > 0 && nr.bottom > sr.top + headHeight && nr.top < sr.bottom) {
+        anchor = n;
+        anchorAt = nr.top - sr.top;
+      }
       heights.push(next ? next.getBoundingClientRect().top - nr.top : nr.height);
     }
   }
@@ -101,11 +105,18 @@ const onWheel = (e) => {
   if (e.deltaY < 0) pinned = false;
 };
 const onPress = (e) => { const sc = area(); if (sc && e.target === sc) pinned = false; };
+// Whether the list drawn is still the one the anchor was taken from: a search, a filter or a
+// sort starts from the scroll position as it is.
+const sameList = (sc) => {
+  const found = shownForm(sc);
+  const first = found && found[1].querySelector('.lines-spacer');
+  return !!first && first.getAttribute('data-list') === anchorList;
+};
 const onApplied = () => {
   if (!alive) return;
   const sc = area();
   if (sc && pinned) hold(sc);
-  else if (sc && anchor && anchor.isConnected && !gliding()) {
+  else if (sc && anchor && anchor.isConnected && !gliding() && sameList(sc)) {
     const moved = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top - anchorAt;
     if (Math.abs(moved) >= 1) sc.scrollTop += moved;
   }
@@ -254,6 +265,9 @@ LineWindow Lines::compute() const {
 }
 
 const LineWindow& Lines::layout(LineList list, std::optional<LineId> bring, std::span<const LineId> keep) {
+    if (!std::equal(ids_.begin(), ids_.end(), list.ids.begin(), list.ids.end()) ||
+        !std::equal(run_starts_.begin(), run_starts_.end(), list.run_starts.begin(), list.run_starts.end()))
+        ++list_serial_;
     ids_.assign(list.ids.begin(), list.ids.end());
     run_starts_.assign(list.run_starts.begin(), list.run_starts.end());
     keep_.assign(keep.begin(), keep.end());
@@ -278,7 +292,7 @@ const LineWindow& Lines::layout(LineList list, std::optional<LineId> bring, std:
         windows_.push_back(Drawn{++serial_, drawn_.drawn, drawn_.runs.size()});
         if (windows_.size() > kKeptWindows) windows_.pop_front();
     }
-    mark_ = std::to_string(windows_.back().serial);
+    mark_ = RunMark{std::to_string(windows_.back().serial), std::to_string(list_serial_)};
     return drawn_;
 }
 
@@ -357,14 +371,16 @@ Lines& use_lines(Scope& cx, const LinesConfig& config) {
     return *state;
 }
 
-Node row_spacer(double height, std::size_t columns, const std::string& mark) {
+Node row_spacer(double height, std::size_t columns, const RunMark* mark) {
     const auto px = fmt::format("height: {}px", std::lround(height));
-    return tr({cls("lines-spacer"), when(!mark.empty(), attr("data-window", mark)), style(px)},
+    return tr({cls("lines-spacer"), when(mark, attr("data-window", mark ? mark->window : std::string())),
+               when(mark, attr("data-list", mark ? mark->list : std::string())), style(px)},
               td({attr("colspan", std::to_string(columns)), style(px + "; padding: 0; border: 0")}));
 }
 
-Node block_spacer(double height, const std::string& mark) {
-    return div({cls("lines-spacer"), when(!mark.empty(), attr("data-window", mark)),
+Node block_spacer(double height, const RunMark* mark) {
+    return div({cls("lines-spacer"), when(mark, attr("data-window", mark ? mark->window : std::string())),
+                when(mark, attr("data-list", mark ? mark->list : std::string())),
                 style(fmt::format("height: {}px", std::lround(height)))});
 }
 

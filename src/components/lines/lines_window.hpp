@@ -102,6 +102,12 @@ LineWindow window_of(LineList list, const Measures& m, const Viewport& view, dou
 // Where line `index` begins in `form`.
 double offset_of(LineList list, const Measures& m, std::size_t form, std::size_t index);
 
+// What the first spacer of each run carries: the window drawn (its heights are read against
+// it), and the list it was drawn from (a line is put back in place only within one list).
+struct RunMark {
+    std::string window, list;
+};
+
 // How a windowed list is found in the page.
 struct LinesConfig {
     std::string scroll;               // the scroll area
@@ -121,7 +127,7 @@ public:
     // wherever the view is.
     const LineWindow& layout(LineList list, std::optional<LineId> bring, std::span<const LineId> keep);
     // The mark of the window last laid out, which the first spacer of each run carries.
-    const std::string& mark() const { return mark_; }
+    const RunMark& mark() const { return mark_; }
 
     // Takes one report of the page; whether the drawn window has to change.
     bool take(const nlohmann::json& report);
@@ -143,8 +149,9 @@ private:
     std::optional<LineId> brought_;
     std::optional<LineId> focused_;
     LineWindow drawn_;
-    std::string mark_;
+    RunMark mark_;
     std::uint64_t serial_ = 0;
+    std::uint64_t list_serial_ = 0;
     struct Drawn {
         std::uint64_t serial;
         std::vector<LineId> ids;
@@ -159,13 +166,13 @@ Lines& use_lines(platform::webui::Scope& cx, const LinesConfig& config);
 
 // The spacers: in a table body, a row with one cell across every column; elsewhere a block.
 // `mark` on the first spacer of a run only.
-platform::webui::Node row_spacer(double height, std::size_t columns, const std::string& mark);
-platform::webui::Node block_spacer(double height, const std::string& mark);
+platform::webui::Node row_spacer(double height, std::size_t columns, const RunMark* mark);
+platform::webui::Node block_spacer(double height, const RunMark* mark);
 
 // A run's stretches as nodes: each spacer by `spacer(height, mark)` with the run's mark on the
 // first, each drawn line by `line(index)`.
 template <class Spacer, class Line>
-std::vector<platform::webui::Node> draw_run(const std::vector<Stretch>& run, std::size_t form, const std::string& mark,
+std::vector<platform::webui::Node> draw_run(const std::vector<Stretch>& run, std::size_t form, const RunMark& mark,
                                             Spacer spacer, Line line) {
     std::vector<platform::webui::Node> out;
     bool first = true;
@@ -173,7 +180,7 @@ std::vector<platform::webui::Node> draw_run(const std::vector<Stretch>& run, std
         if (s.drawn) {
             for (std::size_t i = s.first; i < s.last; ++i) out.push_back(line(i));
         } else {
-            out.push_back(spacer(form < s.heights.size() ? s.heights[form] : 0.0, first ? mark : std::string()));
+            out.push_back(spacer(form < s.heights.size() ? s.heights[form] : 0.0, first ? &mark : nullptr));
         }
         first = false;
     }

@@ -52,7 +52,7 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
     std::vector<model::RowId> kept;
     if (p.selected_here) kept.push_back(*p.selected_here);
     const lines::LineWindow& w = window.layout(lines::LineList{p.shown->ids, {}}, p.selected_here, kept);
-    const std::string& mark = window.mark();
+    const lines::RunMark& mark = window.mark();
 
     const auto table_kind = p.table;
     const auto columns = model::columns(table_kind);
@@ -74,7 +74,7 @@ Node SheetLines(Scope& cx, const SheetLinesProps& p) {
                          return sheet_header_cell(table_kind, c, index++, p.sort, ui.sort);
                      }))),
                      tbody(lines::draw_run(run, 0, mark,
-                                           [&](double h, const std::string& m) { return lines::row_spacer(h, columns.size(), m); },
+                                           [&](double h, const lines::RunMark* m) { return lines::row_spacer(h, columns.size(), m); },
                                            row))),
                div({cls("cards")}, lines::draw_run(run, 1, mark, lines::block_spacer, card)));
 }

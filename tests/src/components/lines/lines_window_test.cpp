@@ -108,7 +108,7 @@ TEST(LinesWindow, TheFocusedLineStaysDrawnUntilTheFocusLeavesIt) {
     const auto lines = ids(1000);
     const auto& first = l.layout(LineList{lines, {}}, std::nullopt, {});
     EXPECT_EQ(first.drawn.front(), 1u);
-    const std::string mark = l.mark();
+    const std::string mark = l.mark().window;
     // The page says the third drawn line holds the focus, then scrolls far down.
     std::vector<double> heights(first.drawn.size(), 10.0);
     l.take({{"window", mark}, {"heights", heights}, {"focus", 2}, {"view", 100}, {"form", 0}});
@@ -120,7 +120,7 @@ TEST(LinesWindow, TheFocusedLineStaysDrawnUntilTheFocusLeavesIt) {
     EXPECT_EQ(far.drawn[1], 501u);
     // A report of the new window with no focus in it lets the line go.
     std::vector<double> again(far.drawn.size(), 10.0);
-    EXPECT_TRUE(l.take({{"window", l.mark()}, {"heights", again}, {"focus", nullptr}, {"view", 100}, {"form", 0}}));
+    EXPECT_TRUE(l.take({{"window", l.mark().window}, {"heights", again}, {"focus", nullptr}, {"view", 100}, {"form", 0}}));
     EXPECT_EQ(l.focused(), std::nullopt);
     EXPECT_EQ(l.layout(LineList{lines, {}}, std::nullopt, {}).drawn.front(), 501u);
     // A report of a window the host never drew is not read.
@@ -136,7 +136,7 @@ TEST(LinesWindow, ReportsMeasureTheSpaceBeforeEachRun) {
     ASSERT_EQ(w.runs.size(), 2u);
     std::vector<double> heights(w.drawn.size(), 10.0);
     // The first run's spacer begins at 40 and its last one ends at 240; the second run's at 280.
-    l.take({{"window", l.mark()}, {"heights", heights}, {"runs", {{40, 240}, {280, 480}}}, {"view", 1000}, {"form", 0}});
+    l.take({{"window", l.mark().window}, {"heights", heights}, {"runs", {{40, 240}, {280, 480}}}, {"view", 1000}, {"form", 0}});
     l.take({{"top", 300}, {"scrolled", true}, {"view", 10}, {"form", 0}});
     const auto& after = l.layout(LineList{lines, starts}, std::nullopt, {});
     // 300 is 20 px into the second run: its third line.
