@@ -8,6 +8,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import app_support  # noqa: E402
 import harness  # noqa: E402
 
 ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
@@ -41,10 +42,7 @@ def setUpModule():
 
 
 def set_look(look):
-    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
+    app_support.set_look(env, look)
 
 
 def tearDownModule():
@@ -119,10 +117,7 @@ class Panel(unittest.TestCase):
         return harness.Element(s, ref[harness.ELEMENT_KEY])
 
     def press(self, s, *keys):
-        down = [{"type": "keyDown", "value": k} for k in keys]
-        up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
-        s._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": down + up}]})
-        s._call("DELETE", "/actions")
+        s.press(*keys)
 
     def test_typing_fast_reaches_the_field_the_grid_the_head_and_the_file(self):
         s = self.start()

@@ -9,6 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import app_support  # noqa: E402
 import harness  # noqa: E402
 
 BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
@@ -78,10 +79,7 @@ def cockpit_path():
 
 
 def set_look(look):
-    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
+    app_support.set_look(env, look)
 
 
 def saved_follow_up(line_id):
@@ -127,11 +125,6 @@ class FollowUps(unittest.TestCase):
         s.wait_find(".followups .followup")
         return s
 
-    def press(self, s, key):
-        s._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": [
-            {"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
-        s._call("DELETE", "/actions")
-
     def test_the_groups_their_counts_and_order_with_only_a_window_drawn(self):
         s = self.start()
         groups = expected_groups()
@@ -174,12 +167,12 @@ class FollowUps(unittest.TestCase):
         self.assertTrue(s.execute(FOCUS_IN_LIST))
         tops = [s.execute(SCROLL)["top"]]
         for _ in range(3):
-            self.press(s, PAGE_DOWN)
+            s.press(PAGE_DOWN)
             harness.wait_until(lambda: s.execute(SCROLL)["top"] > tops[-1], what="the list to scroll down a page")
             s.settle()
             tops.append(s.execute(SCROLL)["top"])
             self.assertTrue(s.execute(FOCUS_IN_LIST), "the focus stays on a drawn entry")
-        self.press(s, END)
+        s.press(END)
         harness.wait_until(lambda: s.execute(IN_VIEW, last), what=f"{last} in view after End")
 
         def at_end():
@@ -192,9 +185,9 @@ class FollowUps(unittest.TestCase):
         self.assertEqual(s.execute("return document.activeElement.closest('.followup')"
                                    ".querySelector('.followup-title').childNodes[1].textContent;"), first)
         bottom = s.execute(SCROLL)["top"]
-        self.press(s, ARROW_UP)
+        s.press(ARROW_UP)
         harness.wait_until(lambda: s.execute(SCROLL)["top"] < bottom, what="a line up")
-        self.press(s, HOME)
+        s.press(HOME)
         harness.wait_until(lambda: s.execute(IN_VIEW, first), what=f"{first} in view after Home")
         self.assertTrue(s.execute(FOCUS_IN_LIST))
 

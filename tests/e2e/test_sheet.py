@@ -206,9 +206,7 @@ class Sheet(unittest.TestCase):
         self.assertTrue(inside)
         for key in ["\ue00f"] * 3 + ["\ue010", "\ue013"]:  # PageDown three times, End, ArrowUp
             with self.subTest(key=repr(key)):
-                s._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": [
-                    {"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]}]})
-                s._call("DELETE", "/actions")
+                s.press(key)
                 moved = (lambda t: t < top) if key == "\ue013" else (lambda t: t > top)
                 harness.wait_until(lambda: moved(s.execute(scroll)[0]), what="the grid to scroll")
                 s.settle()
