@@ -18,9 +18,10 @@ constexpr std::size_t kKeptWindows = 8;
 // animation frame. CONFIG is the list's LinesConfig.
 constexpr const char* kReportScript = R"JS(
 const cfg = CONFIG;
-let alive = true, asked = false, scrolled = false, pinned = false, lastTop = 0;
-// The first drawn line in the view and where it stood in it: after a batch redrew what is
-// around it (spacers whose lines were measured), it is put back there.
+let alive = true, asked = false, scrolled = false, pinned = false, lastTop = 0, applied = false;
+// The first drawn line in the view and where it stood in the content: when a batch moved it
+// there (spacers whose lines were measured), the view follows it, within the same list only (a
+// search, a filter or a sort starts from the scroll position as it is).
 let anchor = null, anchorAt = 0, anchorList = null;
 // A scroll the keys or the wheel started glides on for a while, and setting the position would
 // stop it: the line is not put back until the glide is over.
@@ -46,6 +47,16 @@ const report = () => {
   const [form, body] = found;
   const spacers = body.querySelectorAll('.lines-spacer');
   if (!spacers.length || !spacers[0].hasAttribute('data-window')) return;
+  // After a batch, before this frame is painted: the view back at the end, or the anchor back
+  // in its place (read here, where the page lays out anyway, not at once after the batch).
+  if (applied) {
+    applied = false;
+    if (pinned) hold(sc);
+    else if (anchor && anchor.isConnected && !gliding() && anchorList === spacers[0].getAttribute('data-list')) {
+      const moved = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top + sc.scrollTop - anchorAt;
+      if (Math.abs(moved) >= 1) sc.scrollTop += moved;
+    }
+  }
   const sr = sc.getBoundingClientRect();
   const base = sr.top - sc.scrollTop;
   const head = cfg.head ? sc.querySelector(cfg.head) : null;
@@ -65,7 +76,7 @@ const report = () => {
       if (focus === null && active && n.contains(active)) focus = heights.length;
       if (!anchor && sc.scrollTop > 0 && nr.bottom > sr.top + headHeight && nr.top < sr.bottom) {
         anchor = n;
-        anchorAt = nr.top - sr.top;
+        anchorAt = nr.top - sr.top + sc.scrollTop;
       }
       heights.push(next ? next.getBoundingClientRect().top - nr.top : nr.height);
     }
@@ -87,7 +98,6 @@ const onScroll = (e) => {
     else if (atEnd(sc)) pinned = true;
     lastTop = sc.scrollTop;
     if (gliding()) glideUntil = Math.max(glideUntil, performance.now() + 150);
-    if (anchor && anchor.isConnected) anchorAt = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top;
   }
   ask();
 };
@@ -105,21 +115,9 @@ const onWheel = (e) => {
   if (e.deltaY < 0) pinned = false;
 };
 const onPress = (e) => { const sc = area(); if (sc && e.target === sc) pinned = false; };
-// Whether the list drawn is still the one the anchor was taken from: a search, a filter or a
-// sort starts from the scroll position as it is.
-const sameList = (sc) => {
-  const found = shownForm(sc);
-  const first = found && found[1].querySelector('.lines-spacer');
-  return !!first && first.getAttribute('data-list') === anchorList;
-};
 const onApplied = () => {
   if (!alive) return;
-  const sc = area();
-  if (sc && pinned) hold(sc);
-  else if (sc && anchor && anchor.isConnected && !gliding() && sameList(sc)) {
-    const moved = anchor.getBoundingClientRect().top - sc.getBoundingClientRect().top - anchorAt;
-    if (Math.abs(moved) >= 1) sc.scrollTop += moved;
-  }
+  applied = true;
   ask();
 };
 document.addEventListener('scroll', onScroll, true);
