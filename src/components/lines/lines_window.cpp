@@ -263,12 +263,18 @@ LineWindow Lines::compute() const {
 }
 
 const LineWindow& Lines::layout(LineList list, std::optional<LineId> bring, std::span<const LineId> keep) {
+    // A keystroke that changes no line's place draws the same window: it is not worked out again.
     if (!std::equal(ids_.begin(), ids_.end(), list.ids.begin(), list.ids.end()) ||
-        !std::equal(run_starts_.begin(), run_starts_.end(), list.run_starts.begin(), list.run_starts.end()))
+        !std::equal(run_starts_.begin(), run_starts_.end(), list.run_starts.begin(), list.run_starts.end())) {
         ++list_serial_;
-    ids_.assign(list.ids.begin(), list.ids.end());
-    run_starts_.assign(list.run_starts.begin(), list.run_starts.end());
-    keep_.assign(keep.begin(), keep.end());
+        ids_.assign(list.ids.begin(), list.ids.end());
+        run_starts_.assign(list.run_starts.begin(), list.run_starts.end());
+        dirty_ = true;
+    }
+    if (!std::equal(keep_.begin(), keep_.end(), keep.begin(), keep.end())) {
+        keep_.assign(keep.begin(), keep.end());
+        dirty_ = true;
+    }
     // A newly brought line comes into the window first, so that it can be scrolled to.
     if (bring != brought_) {
         brought_ = bring;
@@ -279,12 +285,17 @@ const LineWindow& Lines::layout(LineList list, std::optional<LineId> bring, std:
                 const LineList now{ids_, run_starts_};
                 const double at = offset_of(now, measures_, view_.form, index);
                 const double h = measures_.forms.at(std::min(view_.form, measures_.forms.size() - 1)).of(*bring);
-                if (at + h <= view_.top - config_.margin || at >= view_.top + view_.height + config_.margin)
+                if (at + h <= view_.top - config_.margin || at >= view_.top + view_.height + config_.margin) {
                     view_.top = std::max(0.0, at - view_.height / 3);
+                    dirty_ = true;
+                }
             }
         }
     }
-    drawn_ = compute();
+    if (dirty_) {
+        drawn_ = compute();
+        dirty_ = false;
+    }
     // The same lines drawn again keep their mark, so a keystroke changes no spacer in the page.
     if (windows_.empty() || windows_.back().ids != drawn_.drawn || windows_.back().runs != drawn_.runs.size()) {
         windows_.push_back(Drawn{++serial_, drawn_.drawn, drawn_.runs.size()});
@@ -296,6 +307,9 @@ const LineWindow& Lines::layout(LineList list, std::optional<LineId> bring, std:
 
 bool Lines::take(const nlohmann::json& m) {
     if (!m.is_object()) return false;
+    const Viewport before = view_;
+    const std::optional<LineId> focused_before = focused_;
+    bool measured = false;
     // The position moves only with a scroll: a report made for another reason may predate the
     // window that was just brought to the selected line.
     const auto scrolled = m.find("scrolled");
@@ -315,20 +329,27 @@ bool Lines::take(const nlohmann::json& m) {
             if (d.serial != serial_seen || d.ids.size() != h->size()) continue;
             auto& heights = measures_.forms[view_.form];
             for (std::size_t i = 0; i < d.ids.size(); ++i)
-                if ((*h)[i].is_number() && (*h)[i].get<double>() > 0) heights.set(d.ids[i], (*h)[i].get<double>());
+                if ((*h)[i].is_number() && (*h)[i].get<double>() > 0)
+                    measured = heights.set(d.ids[i], (*h)[i].get<double>()) || measured;
             // The space before each run: from the top, then from the end of the run before.
             auto r = m.find("runs");
             if (r != m.end() && r->is_array() && r->size() == d.runs) {
                 auto& gaps = measures_.gaps;
                 if (gaps.size() < measures_.forms.size()) gaps.resize(measures_.forms.size());
-                auto& g = gaps[view_.form];
-                g.assign(d.runs, 0.0);
+                std::vector<double> g(d.runs, 0.0);
                 double end = 0;
                 for (std::size_t k = 0; k < d.runs; ++k) {
                     const auto& run = (*r)[k];
                     if (!run.is_array() || run.size() != 2 || !run[0].is_number() || !run[1].is_number()) break;
                     g[k] = std::max(0.0, run[0].get<double>() - end);
                     end = run[1].get<double>();
+                }
+                auto& kept = gaps[view_.form];
+                const bool same = kept.size() == g.size() &&
+                                  std::equal(kept.begin(), kept.end(), g.begin(), [](double a, double b) { return std::abs(a - b) <= 0.5; });
+                if (!same) {
+                    kept = std::move(g);
+                    measured = true;
                 }
             }
             // The line that holds the focus, as the page saw it; null when none does.
@@ -339,6 +360,8 @@ bool Lines::take(const nlohmann::json& m) {
             break;
         }
     }
+    if (!measured && view_ == before && focused_ == focused_before) return false;
+    dirty_ = true;
     return compute() != drawn_;
 }
 

@@ -149,6 +149,7 @@ private:
     std::optional<LineId> brought_;
     std::optional<LineId> focused_;
     LineWindow drawn_;
+    bool dirty_ = true;  // drawn_ is to be worked out again
     RunMark mark_;
     std::uint64_t serial_ = 0;
     std::uint64_t list_serial_ = 0;
