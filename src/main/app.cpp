@@ -30,25 +30,31 @@ namespace {
 // Brings the document in step with the library: the newest document (the file, when another
 // process changed it, else the state), with the posts that went out logged; set only when
 // that changed anything.
-void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, const CockpitSaver& saver) {
+void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, CockpitSaver& saver) {
     std::vector<model::MediaItem> list = items.read();
     model::set_media_cache(list);
-    // While a save is on its way the file is older than the state: the state is the newest.
-    std::optional<model::Cockpit> newest = saver.busy() ? std::nullopt : model::reload_if_changed();
+    // While a save is on its way (or to be tried again) the state is the newest: that save
+    // takes in what another writer saved meanwhile.
+    std::optional<model::Cockpit> newest = saver.look_again();
     model::Cockpit doc = newest ? std::move(*newest) : cockpit.peek();
     model::sync_media_posts(doc, list, platform::runtime::Clock::get().today());
     if (!(doc == cockpit.peek())) cockpit.set(std::move(doc));
 }
 
-// Adopts the file every 1.5 s when another process wrote it. A tick that finds a save on its
-// way skips: that save replaces the file anyway, as it would have had it been written at once.
+// Adopts the file every 1.5 s when another process wrote it, or tries a save that failed
+// again. A tick that finds a save on its way skips: that save takes in the file anyway.
 Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver> saver) {
     for (;;) {
         co_await platform::runtime::sleep(RELOAD_TICK);
-        if (saver->busy()) continue;
-        std::optional<model::Cockpit> doc = model::reload_if_changed();
+        std::optional<model::Cockpit> doc = saver->look_again();
         if (doc) cockpit.set(std::move(*doc));
     }
+}
+
+// The selection follows a line of the window that took another id when it was merged.
+void follow_renumbered(const components::Ui& ui, const std::vector<model::Renumbered>& renumbered) {
+    for (const model::Renumbered& r : renumbered)
+        if (ui.selected.peek() == r.from && ui.page.peek() == components::table_page(r.table)) ui.selected.set(r.to);
 }
 
 appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<> on_connect) {
@@ -76,11 +82,16 @@ Node App(Scope& cx) { return app_tree(cx, component(components::Workspace)); }
 
 Node app_tree(Scope& cx, Node workspace) {
     // 1. The document, loaded at the first render and provided as context.
-    const CockpitState& cockpit = provide_context_once(cx, [] { return CockpitState(model::load_cockpit()); });
+    model::LoadedCockpit& loaded = use_once(cx, [] { return model::load_cockpit_file(); });
+    const CockpitState& cockpit = provide_context_once(cx, [&] { return CockpitState(std::move(loaded.document)); });
     // 2. The workspace state.
-    provide_context_once(cx, [] { return components::Ui::make(); });
+    const components::Ui& ui = provide_context_once(cx, [] { return components::Ui::make(); });
     // 3. Saves after the first render and after every change.
-    auto saver = use_once(cx, [&] { return std::make_shared<CockpitSaver>(cx.executor()); });
+    auto saver = use_once(cx, [&] {
+        auto s = std::make_shared<CockpitSaver>(cx.executor(), cockpit, loaded);
+        s->on_renumbered([ui](const std::vector<model::Renumbered>& r) { follow_renumbered(ui, r); });
+        return s;
+    });
     use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
     // 4, 5. The library items, provided as context.
     LibraryItems items = appdeck::ui::library::use_library_items(cx);
