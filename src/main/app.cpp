@@ -1,6 +1,10 @@
 #include "src/main/app.hpp"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+
+#include <fmt/format.h>
 #include <optional>
 #include <utility>
 
@@ -69,6 +73,16 @@ appdeck::ui::connect::ConnectWindowProps connect_props(Callback<> on_close) {
             std::move(on_close)};
 }
 
+// Where the unparsable file went, until the window closes or the user dismisses it.
+Node MovedAsideLine(const std::filesystem::path& moved_to, std::function<void()> on_dismiss) {
+    return div({cls("storage-problem storage-moved"), attr("role", "alert")},
+               span({cls("storage-problem-text")},
+                    text(fmt::format("Couldn't read {}; it was kept as {}. The sample week shows in its place.",
+                                     model::cockpit_path().string(), moved_to.string()))),
+               button({cls("storage-problem-close"), attr("aria-label", "Dismiss the message"), on_click(std::move(on_dismiss))},
+                      text("\u00d7")));
+}
+
 }  // namespace
 
 Node CockpitFileBlock(Scope&) {
@@ -93,6 +107,7 @@ Node app_tree(Scope& cx, Node workspace) {
         return s;
     });
     use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
+    provide_context(cx, components::SaveState{saver->problem()});
     // 4, 5. The library items, provided as context.
     LibraryItems items = appdeck::ui::library::use_library_items(cx);
     provide_context(cx, items);
@@ -111,6 +126,8 @@ Node app_tree(Scope& cx, Node workspace) {
     auto close_connect = [connect_open] { connect_open.set(false); };
 
     const std::optional<std::string>& problem = saver->problem().read();
+    Signal<bool> moved_line_dismissed = use_signal(cx, false);
+    const bool show_moved = loaded.moved_to && !moved_line_dismissed.read();
     return fragment(
         component(appdeck::ui::banners::Banners, appdeck::ui::banners::BannersProps{}),
         component(appdeck::ui::header::Header, header_props(open_settings, open_connect)),
@@ -119,6 +136,7 @@ Node app_tree(Scope& cx, Node workspace) {
                                          appdeck::ui::settings::SettingsWindowProps{component(CockpitFileBlock), theme,
                                                                                     close_settings})
                              : empty(),
+        show_moved ? MovedAsideLine(*loaded.moved_to, [moved_line_dismissed] { moved_line_dismissed.set(true); }) : empty(),
         problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
         std::move(workspace));
 }
