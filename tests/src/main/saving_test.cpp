@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
+#include "platform/runtime/blocking.hpp"
 #include "platform/runtime/executor.hpp"
 #include "src/main/saving.hpp"
 #include "src/mcp/cycle.hpp"
@@ -310,4 +312,19 @@ TEST_F(Saver, ClosingWhileSavesStillFailGivesUpAfterOneMoreTry) {
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find("Couldn't save "), std::string::npos) << logged;
     EXPECT_EQ(read_file(folder()), "in the way");
+}
+
+TEST_F(Saver, JobsThatHoldEveryThreadOfTheBlockingPoolDoNotDelayASave) {
+    other_writer_saves(start_doc());
+    Window w(ex);
+    // Imports stuck on files that never end, say: more than the pool has threads.
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open = gate->get_future().share();
+    std::vector<platform::runtime::BlockingHandle<std::monostate>> stuck;
+    for (int i = 0; i < 8; ++i) stuck.push_back(platform::runtime::spawn_blocking([open] { open.wait(); }));
+    w.change([](Cockpit& c) { c.goals[0].cells["status"] = "Done"; });
+    EXPECT_TRUE(ex.run_until([&] { return !w.saver->busy(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(on_disk(), w.doc.peek());
+    gate->set_value();
+    for (auto& h : stuck) EXPECT_TRUE(ex.run_until([&] { return h.is_finished(); }));
 }
