@@ -342,7 +342,12 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     std::filesystem::create_directories(data_folder(), ec);
     platform::os::FolderLock lock(data_folder(), LOCK_PATIENCE);
     Held held = Held::Kept;
-    return run_once(name, arguments, today, !lock.held(), held);
+    ToolResult result = run_once(name, arguments, today, !lock.held(), held);
+    // Another writer that holds the lock and keeps saving: the change is not kept, and the
+    // answer must not say it is.
+    if (held == Held::Rerun)
+        return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
+    return result;
 }
 
 }  // namespace corvelo::mcp

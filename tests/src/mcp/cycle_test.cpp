@@ -337,3 +337,28 @@ TEST_F(Cycle, AWriterSavingBetweenTheCallsReadAndItsSaveMakesTheCallRunAgainOnIt
         EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", got["id"]}}))["name"], got["name"]);
     }
 }
+
+TEST_F(Cycle, ALinkedFileStaysALinkAndAFileAboveOneGibibyteIsNotRead) {
+    const fs::path synced = home.path() / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(file().parent_path());
+    testsupport::write_file(synced / "cockpit.json", corvelo::model::cockpit_to_json(synced_small()));
+    fs::create_symlink(synced / "cockpit.json", file());
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"status", "To do"}}}}))["status"],
+              "To do");
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_NE(testsupport::read_file(synced / "cockpit.json").find("\"status\": \"To do\""), std::string::npos);
+
+    fs::remove(file());
+    {
+        std::FILE* f = std::fopen(file().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(corvelo::model::MAX_COCKPIT_BYTES) + 1), 0);
+        std::fclose(f);
+    }
+    EXPECT_EQ(call("overview", json::object()), "Couldn't read " + file().string() + ": File too large (os error 27)");
+    EXPECT_EQ(call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "x"}}}}),
+              "Couldn't read " + file().string() + ": File too large (os error 27)");
+    EXPECT_EQ(fs::file_size(file()), corvelo::model::MAX_COCKPIT_BYTES + 1);
+    fs::remove(file());
+}
