@@ -46,9 +46,12 @@ class Display:
         x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                 ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
         # A window that is not viewable yet answers XGetImage with an error: ignore it, ask again.
         self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
-        x.XSetErrorHandler(self._handler)
+        x.XSetErrorHandler(ctypes.cast(self._handler, ctypes.c_void_p))
         self.x = x
         self.d = x.XOpenDisplay(None)
         if not self.d:
@@ -73,7 +76,7 @@ class Display:
 
     def painted(self, window):
         """More than a few distinct colours in the window: the page's text and tiles, not a background."""
-        img = self.x.XGetImage(self.d, window, 0, 0, 1320, 860, 0xFFFFFFFF, 2)
+        img = self.x.XGetImage(self.d, window, 0, 0, 1320, 860, 0xFFFFFFFFFFFFFFFF, 2)
         if not img:
             return False
         i = img.contents

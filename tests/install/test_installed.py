@@ -134,6 +134,11 @@ class InstalledWindow(unittest.TestCase):
                     # The desktop entry's StartupWMClass, whatever name the program was started by.
                     harness.wait_until(self.window_classes, what="the window on the display")
                     self.assertEqual(self.window_classes(), [("corvelo", "Corvelo")])
+                    # The connect window's snippets name the installed program itself.
+                    s.find(".deck-right > button:nth-child(2)").click()
+                    s.wait_find(".deck-connect-window")
+                    snippet = s.execute("return document.querySelector('.deck-connect-snippet pre').textContent;")
+                    self.assertIn(f'"command": "{prefix}/bin/corvelo"', snippet)
                 finally:
                     s.close()
                 harness.wait_until(lambda: not harness.programs_under(started, self.env.env["HOME"]),

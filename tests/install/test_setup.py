@@ -1,6 +1,7 @@
-"""scripts/install-deps, split by what it sets up: for running only it asks nothing of npm, so
-an unreachable registry cannot stop it; for the tests it fetches the Node packages and, when
-that fails, says so in one line with npm's reason; a failed apt step says which and why."""
+"""The run path's set-up: scripts/install-deps for running only asks nothing of npm, so an
+unreachable registry cannot stop it; for the tests it fetches the Node packages and, when that
+fails, says so in one line with npm's reason; a failed apt step says which and why. And the
+release tree that make run builds holds no test or benchmark."""
 import os
 import shutil
 import stat
@@ -19,6 +20,22 @@ def tool(folder, name, body):
     with open(path, "w") as f:
         f.write("#!/bin/sh\n" + body)
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+
+
+class RunTree(unittest.TestCase):
+    def test_a_tree_without_the_tests_builds_only_the_program_its_module_and_icons(self):
+        tree = tempfile.mkdtemp(prefix="corvelo-run-tree-")
+        self.addCleanup(shutil.rmtree, tree, True)
+        subprocess.run(["cmake", "-S", SOURCE, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DCORVELO_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
+        out = subprocess.run(["ninja", "-C", tree, "-t", "targets", "all"], capture_output=True, text=True,
+                             check=True).stdout
+        outputs = [line.split(":")[0] for line in out.splitlines()]
+        self.assertIn("bin/corvelo", outputs)
+        self.assertIn("bin/libcorvelo_window.so", outputs)
+        self.assertEqual([o for o in outputs if o.startswith(("tests-bin/", "bench-bin/", "bench-tools/"))], [])
+        with open(os.path.join(tree, "CMakeCache.txt")) as f:
+            self.assertNotIn("GTest_DIR", f.read())
 
 
 class Setup(unittest.TestCase):
