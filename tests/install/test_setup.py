@@ -85,6 +85,8 @@ class Setup(unittest.TestCase):
             ("run", "update", "E: The repository 'http://deb.example bookworm Release' does not have a Release file.",
              "install-deps: the Debian package lists could not be updated: The repository "
              "'http://deb.example bookworm Release' does not have a Release file."),
+            # Without an error line of apt's own, its last line is the reason.
+            ("run", "update", "Killed", "install-deps: the Debian package lists could not be updated: Killed"),
             ("run", "install", "E: Unable to locate package libfmt-dev",
              "install-deps: the Debian packages cmake ninja-build g++ pkg-config make libfmt-dev nlohmann-json3-dev "
              "libsimdjson-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev libcurl4-openssl-dev "
