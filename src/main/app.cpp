@@ -35,8 +35,7 @@ namespace {
 // process changed it, else the state), with the posts that went out logged; set only when
 // that changed anything.
 void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, CockpitSaver& saver) {
-    std::vector<model::MediaItem> list = items.read();
-    model::set_media_cache(list);
+    const std::vector<model::MediaItem>& list = items.read();
     // While a save is on its way (or to be tried again) the state is the newest: that save
     // takes in what another writer saved meanwhile.
     std::optional<model::Cockpit> newest = saver.look_again();
@@ -108,10 +107,12 @@ Node app_tree(Scope& cx, Node workspace) {
     });
     use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
     provide_context(cx, components::SaveState{saver->problem()});
-    // 4, 5. The library items, provided as context.
-    LibraryItems items = appdeck::ui::library::use_library_items(cx);
+    // 4, 5. The library items, provided as context. The media cache the cells read takes each
+    // list before any view does.
+    LibraryItems items =
+        appdeck::ui::library::use_library_items(cx, [](const auto& list) { model::set_media_cache(list); });
     provide_context(cx, items);
-    // 6. The media cache and the post log follow the library.
+    // 6. The post log follows the library.
     use_effect(cx, [cockpit, items, saver] { sync_with_library(cockpit, items, *saver); });
     // 7. Adopts what another process wrote.
     use_task(cx, [cockpit, saver] { return watch_cockpit_file(cockpit, saver); });
