@@ -5,6 +5,7 @@ dark and light looks (screenshots kept as artefacts).
 The desktop's look reaches the window through GSettings, here a key file in the test's own
 config folder; the window starts on a cockpit written by the test, dated from today.
 """
+import contextlib
 import datetime
 import json
 import os
@@ -263,16 +264,24 @@ class Layout(unittest.TestCase):
             s.close()
 
 
+@contextlib.contextmanager
+def unreadable_cockpit():
+    """A folder where the cockpit file should be: it cannot be read, so saving waits."""
+    folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+    path = os.path.join(folder, "cockpit.json")
+    os.makedirs(folder, exist_ok=True)
+    if os.path.isfile(path):
+        os.remove(path)
+    os.makedirs(path, exist_ok=True)
+    try:
+        yield path
+    finally:
+        os.rmdir(path)
+
+
 class Frame(unittest.TestCase):
     def test_a_storage_problem_line_sits_above_the_workspace_which_still_fits_the_window(self):
-        # A folder where the cockpit file should be: it cannot be read, so saving waits.
-        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
-        path = os.path.join(folder, "cockpit.json")
-        os.makedirs(folder, exist_ok=True)
-        if os.path.isfile(path):
-            os.remove(path)
-        os.makedirs(path, exist_ok=True)
-        try:
+        with unreadable_cockpit():
             set_look("dark")
             with env.session(CORVELO) as s:
                 s.wait_ready()
@@ -286,8 +295,6 @@ class Frame(unittest.TestCase):
                                 " document.scrollingElement.scrollHeight <= innerHeight];")
                 self.assertEqual(got, [True, True, True, True])
                 s.screenshot("storage-problem")
-        finally:
-            os.rmdir(path)
 
     def test_a_file_moved_aside_is_named_above_the_workspace_until_dismissed(self):
         folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
@@ -328,13 +335,7 @@ class Frame(unittest.TestCase):
                                      True)
 
     def test_while_saving_is_held_back_the_sidebar_foot_says_so(self):
-        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
-        path = os.path.join(folder, "cockpit.json")
-        os.makedirs(folder, exist_ok=True)
-        if os.path.isfile(path):
-            os.remove(path)
-        os.makedirs(path, exist_ok=True)
-        try:
+        with unreadable_cockpit():
             for look in ("dark", "light"):
                 with self.subTest(look=look):
                     set_look(look)
@@ -347,8 +348,6 @@ class Frame(unittest.TestCase):
                             s._call("POST", "/window/rect", {"width": width, "height": 860})
                             harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
                             s.screenshot(f"storage-not-saved-{look}-{width}")
-        finally:
-            os.rmdir(path)
 
 
 if __name__ == "__main__":
