@@ -69,6 +69,7 @@ inline int run_workspace(platform::webui::Node root, corvelo::model::Cockpit coc
     host->session().provide_root(Signal<corvelo::model::Cockpit>(std::move(cockpit)));
     host->session().provide_root(corvelo::components::Ui::make());
     host->session().provide_root(appdeck::ui::library::LibraryItems());
+    host->session().provide_root(corvelo::components::SaveState{});
     host->run();
     return 0;
 }
