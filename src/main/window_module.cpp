@@ -2,6 +2,8 @@
 // window mode. Its one entry opens the window on App.
 #include <cstdio>
 
+#include "appdeck/src/ui/banners/install_progress.hpp"
+#include "appdeck/src/update_check/install.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "platform/gtk/system_look.hpp"
 #include "platform/gtk/web_window.hpp"
@@ -20,7 +22,13 @@ extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const 
     // The page's prefers-color-scheme follows the desktop's light or dark preference.
     platform::gtk::follow_system_color_scheme();
     auto* host = new platform::gtk::GtkHost(*settings, platform::webui::component(corvelo::main::App));
-    // Closing the window must not drop a save that is still on its way.
-    host->before_exit([] { corvelo::main::finish_pending_saves(); });
+    // However the window mode ends, an install still downloading goes with it, and no save
+    // on its way is dropped; nothing else is waited for.
+    host->before_exit([] {
+        appdeck::update_check::abandon_install();
+        corvelo::main::finish_pending_saves();
+    });
+    // A finished install ends the process the same way: its script waits for that exit.
+    appdeck::ui::banners::install_hooks().exit = [host](int code) { host->end(code); };
     host->run();
 }
