@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "appdeck/src/ui/banners/install_progress.hpp"
-#include "appdeck/src/update_check/install.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "platform/gtk/system_look.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "src/main/app.hpp"
-#include "src/main/saving.hpp"
 #include "src/main/server.hpp"
 #include "src/main/window_entry.h"
+#include "src/main/window_exit.hpp"
 
 extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const platform::gtk::WindowSettings* settings) {
     // The module keeps its own copy of the identity record, so it registers it too.
@@ -24,10 +23,7 @@ extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const 
     auto* host = new platform::gtk::GtkHost(*settings, platform::webui::component(corvelo::main::App));
     // However the window mode ends, an install still downloading goes with it, and no save
     // on its way is dropped; nothing else is waited for.
-    host->before_exit([] {
-        appdeck::update_check::abandon_install();
-        corvelo::main::finish_pending_saves();
-    });
+    host->before_exit(corvelo::main::before_window_exit);
     // A finished install ends the process the same way: its script waits for that exit.
     appdeck::ui::banners::install_hooks().exit = [host](int code) { host->end(code); };
     host->run();
