@@ -163,13 +163,14 @@ std::expected<void, std::string> copy_beside(const fs::path& from, const fs::pat
     return {};
 }
 
-// The install in progress, for abandon_install: its download folder, the copy beside the app
-// and curl while it runs. curl is reaped only under the lock, so a kill never reaches a process
-// id that was given to another process meanwhile. Never destroyed: it is used until the end.
+// The install in progress, for abandon_install: its download folder, the copy beside the app,
+// the update record and curl while it runs. curl is reaped only under the lock, so a kill never
+// reaches a process id that was given to another process meanwhile. Never destroyed: it is
+// used until the end.
 struct Running {
     std::mutex lock;
     bool abandoned = false;
-    std::optional<fs::path> dir, copy;
+    std::optional<fs::path> dir, copy, record;
     std::optional<pid_t> curl;
 };
 
@@ -192,6 +193,7 @@ struct Forget {
         std::lock_guard lock(r.lock);
         r.dir.reset();
         r.copy.reset();
+        r.record.reset();
         r.curl.reset();
     }
 };
@@ -236,6 +238,7 @@ void abandon_install() {
     if (r.curl) end_child(*r.curl);
     r.curl.reset();
     if (r.copy) ::unlink(r.copy->c_str());
+    if (r.record) ::unlink(r.record->c_str());
     if (r.dir) remove_folder(*r.dir);
 }
 
@@ -405,6 +408,15 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         run.copy = setup;
     }
     if (auto copied = copy_beside(download, setup, *digest); !copied) return fail(copied.error());
+    {
+        // A record left by an install that never handed over would report it as unfinished.
+        std::lock_guard lock(run.lock);
+        if (run.abandoned) {
+            ::unlink(setup.c_str());
+            return fail(ABANDONED);
+        }
+        run.record = update_record_path();
+    }
     fs::path record = write_record(offer.version) ? *update_record_path() : *dir / "result";
 
     platform::os::SpawnOptions script;
@@ -418,15 +430,17 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     std::lock_guard lock(run.lock);
     if (run.abandoned) {
         ::unlink(setup.c_str());
+        if (run.record) ::unlink(run.record->c_str());
         return fail(ABANDONED);
     }
     if (auto started = platform::os::spawn_detached(SHELL, {"-c", HANDOVER_SCRIPT}, script); !started) {
         ::unlink(setup.c_str());
         return Failure("couldn't start the install (" + platform::os::os_error_text(started.error()) + ")");
     }
-    // Handed over: from here the script owns the folder and the copy.
+    // Handed over: from here the script owns the folder, the copy and the record.
     run.dir.reset();
     run.copy.reset();
+    run.record.reset();
     return {};
 }
 
