@@ -4,6 +4,8 @@
 # root: the benchmarks and the whole-program tests. Everything that needs GTK or WebKit leaves
 # itself out when the window host is not there.
 set(CORVELO_WINDOW_ONLY_DIRS "^(tests/e2e|tests/bench|bench)(/|$)")
+# Folders that a build without the tests (CORVELO_TESTS OFF) leaves out.
+set(CORVELO_TEST_DIRS "^(tests|bench)(/|$)")
 
 function(corvelo_add_module_dirs)
   set(found "")
@@ -17,6 +19,9 @@ function(corvelo_add_module_dirs)
       endif()
       file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${dir}")
       if(NOT CORVELO_WINDOW AND rel MATCHES "${CORVELO_WINDOW_ONLY_DIRS}")
+        continue()
+      endif()
+      if(NOT CORVELO_TESTS AND rel MATCHES "${CORVELO_TEST_DIRS}")
         continue()
       endif()
       list(FIND found "${dir}" idx)

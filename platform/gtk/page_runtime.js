@@ -65,6 +65,10 @@
     return composing.has(el) || (sent !== undefined && sent > batchSeq);
   }
 
+  function editable(el) {
+    return el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT';
+  }
+
   function setProperty(el, name, value, batchSeq) {
     if (name === 'value') {
       if (stale(el, batchSeq)) return;
@@ -72,7 +76,10 @@
         chosen.set(el, value);
         touched.add(el);
       }
-      if (el.value === value) return;
+      // Only a control the user types or picks in has a value of its own worth keeping (and
+      // a caret that setting it would move); any other element's value may read as something
+      // else (an option without one reads its text), so it is always written.
+      if (editable(el) && el.value === value) return;
       el.value = value;
       return;
     }

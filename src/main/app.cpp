@@ -31,8 +31,7 @@ namespace {
 // process changed it, else the state), with the posts that went out logged; set only when
 // that changed anything.
 void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, const CockpitSaver& saver) {
-    std::vector<model::MediaItem> list = items.read();
-    model::set_media_cache(list);
+    const std::vector<model::MediaItem>& list = items.read();
     // While a save is on its way the file is older than the state: the state is the newest.
     std::optional<model::Cockpit> newest = saver.busy() ? std::nullopt : model::reload_if_changed();
     model::Cockpit doc = newest ? std::move(*newest) : cockpit.peek();
@@ -82,10 +81,12 @@ Node app_tree(Scope& cx, Node workspace) {
     // 3. Saves after the first render and after every change.
     auto saver = use_once(cx, [&] { return std::make_shared<CockpitSaver>(cx.executor()); });
     use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
-    // 4, 5. The library items, provided as context.
-    LibraryItems items = appdeck::ui::library::use_library_items(cx);
+    // 4, 5. The library items, provided as context. The media cache the cells read takes each
+    // list before any view does.
+    LibraryItems items =
+        appdeck::ui::library::use_library_items(cx, [](const auto& list) { model::set_media_cache(list); });
     provide_context(cx, items);
-    // 6. The media cache and the post log follow the library.
+    // 6. The post log follows the library.
     use_effect(cx, [cockpit, items, saver] { sync_with_library(cockpit, items, *saver); });
     // 7. Adopts what another process wrote.
     use_task(cx, [cockpit, saver] { return watch_cockpit_file(cockpit, saver); });

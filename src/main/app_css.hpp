@@ -314,7 +314,10 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
   user-select: none;
 }
 .grid th:hover { color: var(--text1); }
-.sort-mark { margin-left: 5px; font-size: 8px; color: var(--accent); vertical-align: 1px; }
+/* A label too long for its column is cut before the sort mark, never the mark itself. */
+.th-label { display: inline-block; max-width: 100%; overflow: hidden; text-overflow: ellipsis; vertical-align: top; }
+.th-label-marked { max-width: calc(100% - 13px); }
+.sort-mark { display: inline-block; width: 8px; margin-left: 5px; font-size: 8px; color: var(--accent); vertical-align: 1px; }
 .w-narrow { width: 116px; }
 .w-medium { width: 168px; }
 .grid td {

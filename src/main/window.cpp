@@ -12,7 +12,9 @@
 
 namespace corvelo::main {
 
-platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view app_css) {
+namespace fs = std::filesystem;
+
+platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view app_css) {
     platform::gtk::WindowSettings s;
     s.data_folder = data_folder / "webview";
     s.head = fmt::format("<style>{}</style>", app_css);
@@ -23,22 +25,47 @@ platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_
     return s;
 }
 
+std::vector<fs::path> window_module_places(const fs::path& exe_folder) {
+    return {exe_folder / WINDOW_MODULE, (exe_folder.parent_path() / "lib" / "corvelo" / WINDOW_MODULE)};
+}
+
+std::string missing_module_message(const std::vector<fs::path>& places) {
+    std::string looked;
+    for (const auto& p : places) looked += (looked.empty() ? "" : " and ") + p.string();
+    return fmt::format("corvelo: the window module {} is missing: run Corvelo from its build folder or install it ({})",
+                       WINDOW_MODULE, looked.empty() ? "the program's own location is unknown" : "looked for " + looked);
+}
+
+namespace {
+
+void say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+}  // namespace
+
 int launch_window(const platform::gtk::WindowSettings& settings) {
-    // The module sits beside the real executable (inside the image when run as an AppImage).
+    // The resolved executable, so that a link to it (say in ~/bin) still finds the module.
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::filesystem::path module = (ec ? std::filesystem::path() : exe.parent_path()) / WINDOW_MODULE;
-    void* lib = ec ? nullptr : dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = lib ? reinterpret_cast<corvelo_window_main_fn>(dlsym(lib, CORVELO_WINDOW_MAIN)) : nullptr;
-    if (!entry) {
-        std::fputs(fmt::format("corvelo: the window is not part of this build ({} is missing); "
-                               "run \"corvelo mcp\" for the assistant server\n",
-                               module.string())
-                       .c_str(),
-                   stderr);
-        return 1;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    std::vector<fs::path> places = ec ? std::vector<fs::path>{} : window_module_places(exe.parent_path());
+    for (const auto& module : places) {
+        if (!fs::is_regular_file(module, ec)) continue;
+        void* lib = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            say(fmt::format("corvelo: the window module {} cannot be loaded: {}", module.string(),
+                            why ? why : "unknown failure"));
+            return 1;
+        }
+        auto entry = reinterpret_cast<corvelo_window_main_fn>(dlsym(lib, CORVELO_WINDOW_MAIN));
+        if (!entry) {
+            say(fmt::format("corvelo: {} is no Corvelo window module (it has no {})", module.string(),
+                            CORVELO_WINDOW_MAIN));
+            return 1;
+        }
+        return entry(&settings);
     }
-    return entry(&settings);
+    say(missing_module_message(places));
+    return 1;
 }
 
 }  // namespace corvelo::main

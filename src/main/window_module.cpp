@@ -1,12 +1,16 @@
 // The window module: everything that needs GTK or WebKit, loaded by the executable only in
 // window mode. Its one entry opens the window on App.
+#include <glib.h>
+
 #include <cstdio>
+#include <string>
 
 #include "appdeck/src/ui/banners/install_progress.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "platform/gtk/system_look.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "src/main/app.hpp"
+#include "src/main/identity.hpp"
 #include "src/main/server.hpp"
 #include "src/main/window_entry.h"
 #include "src/main/window_exit.hpp"
@@ -14,6 +18,9 @@
 extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const platform::gtk::WindowSettings* settings) {
     // The module keeps its own copy of the identity record, so it registers it too.
     corvelo::main::register_app_info();
+    // The window's class and application id ("corvelo", "Corvelo") whatever name the program
+    // was started under, so the desktop entry's StartupWMClass and name match the window.
+    g_set_prgname(std::string(corvelo::main::IDENTITY.id).c_str());
     if (!platform::gtk::init_gtk()) {
         std::fputs("The window cannot open: no display is available.\n", stderr);
         return 1;

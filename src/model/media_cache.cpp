@@ -1,5 +1,6 @@
 #include "src/model/media_cache.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -20,6 +21,12 @@ std::mutex stamp_mutex;
 std::optional<std::uint64_t> last_library_stamp;
 std::mutex cache_mutex;
 std::vector<MediaItem> media_cache;
+std::uint64_t media_stamp = 0;  // guarded by cache_mutex
+
+bool same_titles(const std::vector<MediaItem>& a, const std::vector<MediaItem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const MediaItem& x, const MediaItem& y) { return x.id == y.id && x.title == y.title; });
+}
 
 std::string network_name(std::string_view network) {
     if (network == "x") return "X";
@@ -35,6 +42,7 @@ void set_media_cache(std::vector<MediaItem> items) {
     std::vector<MediaItem> old;
     {
         std::lock_guard lock(cache_mutex);
+        if (!same_titles(media_cache, items)) ++media_stamp;
         old.swap(media_cache);
         media_cache = std::move(items);
     }
@@ -47,6 +55,11 @@ void refresh_media_cache() {
     if (last_library_stamp && *last_library_stamp == stamp) return;
     last_library_stamp = stamp;
     set_media_cache(lib::list_items());
+}
+
+std::uint64_t media_cache_stamp() {
+    std::lock_guard lock(cache_mutex);
+    return media_stamp;
 }
 
 std::vector<MediaItem> media_cache_snapshot() {

@@ -5,6 +5,7 @@
 // One copy per process, guarded by a lock; the change stamp of the last reload has a lock of
 // its own, always taken before the cache's. Lookups hand out copies, never references into
 // the cache.
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ using MediaItem = appdeck::library::Item;
 
 // Replaces the whole cached list (kept exactly in the order given).
 void set_media_cache(std::vector<MediaItem> items);
+
+// Moves whenever a new list changes what media cells show (an id or a title, or their
+// order), so that what was made from the titles can tell it is out of date.
+std::uint64_t media_cache_stamp();
 
 // Lists the library again when its change stamp moved since the last call (always on the first).
 void refresh_media_cache();

@@ -79,6 +79,17 @@ class AppWindow(unittest.TestCase):
         wait_open(s, "Contacts")
         harness.wait_until(lambda: (text_of(s, ".chip-on") or "").startswith(stage), what="the tile's chip")
 
+    def test_the_connect_window_names_the_config_file_and_spaces_its_closing_note(self):
+        s = self.start()
+        s.find('.deck-header button[title^="Use Corvelo from"]').click()
+        s.wait_find(".deck-connect-window")
+        hint = s.execute("return document.querySelector('.deck-connect-copy:not(.deck-connect-snippet *)')"
+                         ".parentElement.firstChild.textContent;")
+        self.assertEqual(hint, "The file: ~/.config/Claude/claude_desktop_config.json ")
+        self.assertEqual(s.execute("return getComputedStyle(document.querySelector('.deck-connect-note')).marginTop;"),
+                         "14px")
+        s.screenshot("app_connect_1320")
+
     def test_a_line_the_assistant_adds_shows_within_moments_and_is_written_back_unchanged(self):
         s = self.start()
         # The start-up saves are done once the post log's start is on disk.

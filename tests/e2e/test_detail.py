@@ -82,10 +82,10 @@ FIELD = ("(function (caption) { for (const f of document.querySelectorAll('.deta
 
 
 class Panel(unittest.TestCase):
-    def start(self):
+    def start(self, cockpit=COCKPIT):
         os.makedirs(os.path.dirname(cockpit_file()), exist_ok=True)
         with open(cockpit_file(), "w", encoding="utf-8") as f:
-            json.dump(COCKPIT, f, indent=2)
+            json.dump(cockpit, f, indent=2)
         s = env.session(PROGRAM)
         self.addCleanup(s.close)
         s.wait_ready()
@@ -173,6 +173,55 @@ class Panel(unittest.TestCase):
         s.find(".detail-col .history-row").click()
         wait_for("the action's page", lambda: text_of(s, ".main-col .col-title"), "Field progress")
         wait_for("the action's panel", lambda: text_of(s, ".detail-col .col-title"), "Intro call")
+
+    def test_the_empty_choices_show_when_nothing_is_linked_and_store_an_empty_cell(self):
+        library = env.env["VELMORA_LIBRARY"]
+        clip = os.path.join(library, "clip1.json")
+        with open(clip, "w", encoding="utf-8") as f:
+            json.dump({"id": "clip1", "app": "reelwise", "kind": "video", "title": "Launch teaser",
+                       "status": "ready", "date": "2026-02-18"}, f)
+        self.addCleanup(os.remove, clip)
+        linked = json.loads(json.dumps(COCKPIT))
+        linked["actions"][1]["cells"]["media"] = "clip1"
+        s = self.start(linked)
+        self.page(s, "Field progress")
+        shown = lambda caption: s.execute(f"const f = {FIELD}(arguments[0]); const o = f.querySelector('select').selectedOptions;"
+                                          " return o.length ? o[0].textContent : null;", caption)
+
+        self.open_row(s, "Intro call")  # links neither
+        wait_for("the unlinked contact", lambda: shown("Contact"), "No one in particular")
+        self.assertEqual(shown("Video or post"), "None")
+
+        self.open_row(s, "Sent the deck")
+        wait_for("the linked contact", lambda: shown("Contact"), "Ann Lee")
+        wait_for("the linked video", lambda: shown("Video or post"), "Launch teaser \u00b7 Video, ready")
+        for caption, key, empty in (("Contact", "contact", "No one in particular"), ("Video or post", "media", "None")):
+            ref = s.execute(f"const f = {FIELD}(arguments[0]); return f.querySelector('select').options[0];", caption)
+            harness.Element(s, ref[harness.ELEMENT_KEY]).click()
+            wait_for(f"the emptied {key} cell", lambda: saved_cell("actions", 11, key), "")
+            wait_for(f"the {caption} list", lambda: shown(caption), empty)
+        s.screenshot("detail_empty_choices_1320")
+
+    def test_the_sort_mark_of_a_header_cut_short_beside_the_editor_stays_in_sight(self):
+        s = self.start()
+        s._call("POST", "/window/rect", {"width": 1200, "height": 860})
+        wait_for("the window's width", lambda: s.execute("return window.innerWidth;"), 1200)
+        self.page(s, "Field progress")
+        self.open_row(s, "Intro call")
+        header = 'th[title="Sort by \u201cAction taken\u201d"]'
+        s.find(header).click()
+        wait_for("the mark", lambda: text_of(s, header + " .sort-mark"), "\u25b2")
+        box = s.execute("""
+            const th = document.querySelector(arguments[0]);
+            const t = th.getBoundingClientRect(), m = th.querySelector('.sort-mark').getBoundingClientRect();
+            const pad = parseFloat(getComputedStyle(th).paddingRight);
+            return {width: t.width, markWidth: m.width, th: [t.left, t.right], mark: [m.left, m.right],
+                    inside: m.left >= t.left && m.right <= t.right - pad + 0.5};""",
+                         header)
+        self.assertLess(box["width"], 60, "too narrow for \u201cAction taken\u201d")
+        self.assertGreater(box["markWidth"], 0)
+        self.assertTrue(box["inside"], box)
+        s.screenshot("detail_sort_mark_1200")
 
     def test_cut_and_paste_reach_the_cells(self):
         s = self.start()

@@ -211,6 +211,43 @@ class PageRuntime(unittest.TestCase):
         self.recv(batch(seq, ["el", b + 6, "option"], ["pr", b + 6, "value", "f"], ["in", b, b + 6, 0]))
         self.assertEqual(sel.prop("value"), "c")
 
+    def test_a_value_set_on_an_element_is_its_value_whatever_its_text(self):
+        # An option without a value of its own reads its text, so a value that reads the same
+        # before the text arrives (or equal to the text) must still be written.
+        b = self.base
+        cases = [  # (value set, set after the text is in, text, text changed to later)
+            ("", False, "No one in particular", None),
+            ("", False, "None", "Nothing"),
+            ("Ann", True, "Ann", "Annabel"),
+            ("21", False, "Ann Lee", None),
+        ]
+        edits = [["el", b, "select"], ["pr", b, "value", ""]]
+        for i, (v, after, t, _) in enumerate(cases, start=1):
+            value, text = ["pr", b + i, "value", v], [["tx", b + 10 + i, t], ["in", b + i, b + 10 + i, 0]]
+            edits += [["el", b + i, "option"]] + (text + [value] if after else [value] + text) + [["in", b, b + i, 0]]
+        edits += [["in", 0, b, 0],
+                  ["el", b + 30, "button"], ["pr", b + 30, "value", ""], ["tx", b + 31, "Go"],
+                  ["in", b + 30, b + 31, 0], ["in", 0, b + 30, 0]]
+        self.recv(batch(0, *edits))
+        self.recv(batch(0, *[["st", b + 10 + i, later] for i, (_, _, _, later) in enumerate(cases, start=1) if later]))
+        state = self.s.execute("""
+            const s = document.querySelector('#app select');
+            return {values: [...s.options].map(o => o.value), index: s.selectedIndex, value: s.value,
+                    shown: s.selectedOptions.length ? s.selectedOptions[0].textContent : null,
+                    button: document.querySelector('#app button').value};""")
+        self.assertEqual(state["values"], [v for v, _, _, _ in cases])
+        # An empty select value picks the first option, the one whose value is empty.
+        self.assertEqual((state["index"], state["value"], state["shown"]), (0, "", "No one in particular"))
+        self.assertEqual(state["button"], "")
+
+        # The user's pick of the empty option is reported as empty, after picking another.
+        sel = self.s.find("#app select")
+        for pick in (3, 0):
+            self.s.execute("const s = arguments[0]; s.selectedIndex = arguments[1];"
+                           "s.dispatchEvent(new Event('change', {bubbles: true}));", sel.as_arg(), pick)
+        evs = self.wait_log(2)
+        self.assertEqual([e["value"] for e in evs[-2:]], ["21", ""])
+
     def test_scripts_and_channels(self):
         self.recv({"t": "run", "js": "window.__ran = (window.__ran || 0) + 1;"},
                   {"t": "run", "js": "throw new Error('broken script');"},

@@ -85,7 +85,7 @@ Node sheet_header_cell(model::TableKind table, const model::ColumnDef& column, s
     return keyed(std::string(column.key),
                  th({cls(column_classes(table, column)), title(fmt::format("Sort by “{}”", column.label)),
                      on_click(on_sort_header)},
-                    text(std::string(column.label)),
+                    span({cls(here ? "th-label th-label-marked" : "th-label")}, text(std::string(column.label))),
                     here ? span({cls("sort-mark")}, text(current->ascending ? "▲" : "▼")) : empty()));
 }
 

@@ -10,6 +10,7 @@
 #include "src/components/sheet/rows.hpp"
 #include "src/model/csv_export.hpp"
 #include "src/model/lines.hpp"
+#include "src/model/media_cache.hpp"
 
 namespace corvelo::components::sheet {
 
@@ -25,15 +26,13 @@ Node editor_panel(TableKind table, model::RowId id) {
     return component(detail::Detail, detail::DetailProps{id, table});
 }
 
-// Changes whenever the library's items (and so the media titles) change.
+// What the media cells show comes from the media cache, which takes each library list before
+// the items signal moves: reading the signal renders again on a change, and the cache's stamp
+// says whether the titles changed.
 std::uint64_t media_stamp(Scope& cx) {
-    auto found = cx.find_context(std::type_index(typeid(appdeck::ui::library::LibraryItems)));
-    if (!found) return 0;
-    const auto& items = static_cast<appdeck::ui::library::LibraryItems*>(found.get())->read();
-    std::uint64_t h = items.size();
-    for (const auto& it : items)
-        h = (h ^ std::hash<std::string>{}(it.id) ^ (std::hash<std::string>{}(it.title) << 1)) * 0x100000001b3ULL;
-    return h;
+    if (auto found = cx.find_context(std::type_index(typeid(appdeck::ui::library::LibraryItems))))
+        (void)static_cast<appdeck::ui::library::LibraryItems*>(found.get())->read();
+    return model::media_cache_stamp();
 }
 
 bool table_has_media(TableKind t) {

@@ -13,6 +13,7 @@
 #include "platform/os/error.hpp"
 #include "platform/runtime/clock.hpp"
 #include "platform/webui/test_host.hpp"
+#include "src/components/sheet/sheet_view.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/main/app.hpp"
 #include "src/main/saving.hpp"
@@ -68,6 +69,17 @@ Node Probe(Scope& cx) {
 }
 
 Node ProbeApp(Scope& cx) { return corvelo::main::app_tree(cx, component(Probe)); }
+
+// The actions' page as the workspace shows it.
+Node ActionsApp(Scope& cx) {
+    return corvelo::main::app_tree(
+        cx, component(corvelo::components::sheet::SheetView, corvelo::components::sheet::SheetProps{TableKind::Actions}));
+}
+
+std::string video_json(const std::string& id, const std::string& title) {
+    return fmt::format(R"({{"id":"{}","app":"reelwise","kind":"video","title":"{}","status":"ready","date":"2025-03-01"}})",
+                       id, title);
+}
 
 std::string post_json(const std::string& id, const std::string& date, const std::string& status = "published",
                       const std::string& kind = "blog") {
@@ -318,4 +330,48 @@ TEST_F(AppTest, TheSettingsWindowOpensFreshAndShowingAFileThatIsGoneDoesNothingV
     host->click(".deck-set-btn");
     EXPECT_EQ(host->html(), before);
     EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(AppTest, TheGridAndTheSearchFollowARenamedThenRemovedLibraryItemAtOnce) {
+    Cockpit c;
+    c.actions.push_back({1, {{"action", "Sent the teaser"}, {"media", "v1"}}});
+    c.posts.since = "2025-03-03";
+    write_file(file(), corvelo::model::cockpit_to_json(c));
+    write_file(library() / "v1.json", video_json("v1", "Launch teaser"));
+    host = std::make_unique<TestHost>(component(ActionsApp));
+    const char* media_cell = "tr.row td:nth-child(5)";
+    // The titles of the lines shown.
+    auto shown = [&] {
+        std::string titles;
+        for (auto* n : host->find_all("tr.row .row-open")) titles += n->text();
+        return titles;
+    };
+    EXPECT_EQ(host->text(media_cell), "Launch teaser") << "at the first render";
+
+    struct Step {
+        const char* what;
+        std::optional<std::string> title;  // none: the item is removed
+        std::string cell;
+        std::string finds_it;  // the old title's words, searched for while the library changes
+        std::string misses_it;
+    };
+    const Step steps[] = {
+        {"renamed", "Teaser, final cut", "Teaser, final cut", "final cut", "launch"},
+        {"removed", std::nullopt, "No longer in the library", "no longer", "final cut"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        host->input(".search", step.misses_it);
+        ASSERT_EQ(shown(), "Sent the teaser") << "found by its title before the change";
+        if (step.title)
+            write_file(library() / "v1.json", video_json("v1", *step.title));
+        else
+            fs::remove(library() / "v1.json");
+        host->advance(appdeck::ui::library::LIBRARY_TICK);
+        EXPECT_EQ(shown(), "") << "the old title no longer finds it";
+        host->input(".search", step.finds_it);
+        EXPECT_EQ(shown(), "Sent the teaser");
+        host->input(".search", "");
+        EXPECT_EQ(host->text(media_cell), step.cell);
+    }
 }

@@ -55,7 +55,7 @@ constexpr std::string_view CONNECT_CSS = R"css(
 }
 .deck-modal-hint .deck-connect-copy { position: static; }
 .deck-connect-window code { font: 12px ui-monospace, SFMono-Regular, Menlo, monospace; }
-.deck-connect-note { margin-top: 14px; }
+.deck-modal-body .deck-connect-note { margin-top: 14px; }
 )css";
 
 // The browser version of the assistant, which can't reach a server on this computer.

@@ -25,16 +25,21 @@ struct ConnectSnippets {
 
 // The snippets for an id and a path: the JSON snippet printed with two-space indents and its
 // keys in byte order ("args" before "command"); the command lines put the path between double
-// quotes unescaped.
-ConnectSnippets connect_snippets(std::string_view id, std::string_view path);
+// quotes unescaped. The label is taken as given.
+ConnectSnippets connect_snippets(std::string_view id, std::string_view path, std::string config_label);
 
-// connect_snippets with this executable's path in its display form; the id stands in for the
-// path when the path can't be found.
+// connect_snippets with this executable's path in its display form (the id stands in for the
+// path when the path can't be found) and the label of claude_config_path.
 ConnectSnippets snippets_for_current_exe(std::string_view id);
 
 // claude_desktop_config.json in the folder Claude of the roaming application-data folder;
 // none when that folder can't be found.
 std::optional<std::filesystem::path> claude_config_path();
+
+// How the configuration file's place reads: its path in display form, with "~" for the home
+// folder when the file lies inside it (an absolute home other than "/"). Without a file, the
+// usual place, "~/.config/Claude/claude_desktop_config.json".
+std::string config_file_label(const std::optional<std::filesystem::path>& file, const std::optional<std::string>& home);
 
 // Creates the configuration file when it is missing (folders included; created exclusively,
 // so a file that appears meanwhile is never overwritten) holding an empty "mcpServers"

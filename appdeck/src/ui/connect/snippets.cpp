@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "appdeck/src/ui/connect/connect.hpp"
+#include "platform/os/env.hpp"
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
@@ -42,26 +43,39 @@ bool create_exclusively(const std::filesystem::path& file, std::string_view byte
 
 }  // namespace
 
-ConnectSnippets connect_snippets(std::string_view id, std::string_view path) {
+ConnectSnippets connect_snippets(std::string_view id, std::string_view path, std::string config_label) {
     nlohmann::json config = {{"mcpServers", {{std::string(id), {{"args", {"mcp"}}, {"command", std::string(path)}}}}}};
     ConnectSnippets s;
     s.command = std::string(path);
     s.desktop_json = config.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     s.claude_code = fmt::format("claude mcp add {} --scope user -- \"{}\" mcp", id, path);
     s.codex = fmt::format("codex mcp add {} -- \"{}\" mcp", id, path);
-    s.config_label = "~/.config/Claude/claude_desktop_config.json";
+    s.config_label = std::move(config_label);
     return s;
 }
 
 ConnectSnippets snippets_for_current_exe(std::string_view id) {
     auto exe = platform::os::current_exe();
-    return connect_snippets(id, exe ? display_path(*exe) : std::string(id));
+    return connect_snippets(id, exe ? display_path(*exe) : std::string(id),
+                            config_file_label(claude_config_path(), platform::os::env_var("HOME")));
 }
 
 std::optional<std::filesystem::path> claude_config_path() {
     auto roaming = platform::os::roaming_app_data();
     if (!roaming) return std::nullopt;
     return *roaming / "Claude" / "claude_desktop_config.json";
+}
+
+std::string config_file_label(const std::optional<std::filesystem::path>& file, const std::optional<std::string>& home) {
+    if (!file) return "~/.config/Claude/claude_desktop_config.json";
+    const std::string& path = file->native();
+    std::string_view folder = home ? std::string_view(*home) : std::string_view();
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    // Only a whole folder name counts: /home/me is not the start of /home/meg.
+    if (folder.size() > 1 && folder.front() == '/' && path.size() > folder.size() && path.starts_with(folder) &&
+        path[folder.size()] == '/')
+        return platform::text::to_valid_utf8("~" + path.substr(folder.size()));
+    return display_path(*file);
 }
 
 std::expected<void, std::string> open_claude_config() {

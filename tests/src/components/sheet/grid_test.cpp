@@ -96,9 +96,11 @@ TEST(GridHeader, CellShowsLabelTitleAndSortMark) {
     World w;
     const auto* name = find_column(TableKind::Contacts, "name");
     auto plain = w.show([&] { return sheet_header_cell(TableKind::Contacts, *name, 0, Sort{1, true}, w.ui.sort); });
-    EXPECT_EQ(plain->html(), R"(<th class="w-wide col-freeze" title="Sort by “Name”">Name</th>)");
+    EXPECT_EQ(plain->html(), R"(<th class="w-wide col-freeze" title="Sort by “Name”"><span class="th-label">Name</span></th>)");
     auto down = w.show([&] { return sheet_header_cell(TableKind::Contacts, *name, 0, Sort{0, false}, w.ui.sort); });
-    EXPECT_EQ(down->text("th .sort-mark"), "▼");
+    // The label leaves the mark its room.
+    EXPECT_EQ(down->html(), R"(<th class="w-wide col-freeze" title="Sort by “Name”"><span class="th-label th-label-marked">Name</span>)"
+                            R"(<span class="sort-mark">▼</span></th>)");
     down->click("th");
     EXPECT_EQ(w.ui.sort.peek(), std::nullopt);
 }

@@ -115,6 +115,36 @@ TEST(MediaCache, LookupsCopyFromTheCache) {
     EXPECT_EQ(media_title_or_gone("a"), "No longer in the library");
 }
 
+TEST(MediaCache, ItsStampMovesOnlyWhenWhatTheCellsShowChanged) {
+    auto ready = [](std::string id, std::string title) {
+        auto it = item(std::move(id), std::move(title));
+        it.status = lib::MediaStatus::Ready;
+        return it;
+    };
+    auto published = ready("a", "One");
+    published.status = lib::MediaStatus::Published;
+    const struct {
+        const char* what;
+        std::vector<MediaItem> next;
+        bool moves;
+    } cases[] = {
+        {"the same list again", {ready("a", "One"), ready("b", "Two")}, false},
+        {"another status", {published, ready("b", "Two")}, false},
+        {"a title", {ready("a", "One, renamed"), ready("b", "Two")}, true},
+        {"the order", {ready("b", "Two"), ready("a", "One, renamed")}, true},
+        {"an item gone", {ready("b", "Two")}, true},
+        {"an item added", {ready("b", "Two"), ready("c", "")}, true},
+        {"an id", {ready("b", "Two"), ready("d", "")}, true},
+        {"none left", {}, true},
+    };
+    set_media_cache({ready("a", "One"), ready("b", "Two")});
+    for (const auto& c : cases) {
+        const std::uint64_t before = media_cache_stamp();
+        set_media_cache(c.next);
+        EXPECT_EQ(media_cache_stamp() != before, c.moves) << c.what;
+    }
+}
+
 TEST(MediaCache, RefreshReadsTheLibraryOnlyWhenItsStampMoved) {
     TempDir dir;
     EnvGuard env;

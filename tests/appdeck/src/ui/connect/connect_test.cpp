@@ -43,26 +43,51 @@ std::vector<std::string> lines_of(const std::string& s) {
 }
 
 TEST(ConnectSnippets, TheDesktopSnippetIsTwoSpaceJsonWithArgsBeforeCommand) {
-    auto s = connect::connect_snippets("corvelo", "/home/me/Apps/Corvelo.AppImage");
+    auto s = connect::connect_snippets("corvelo", "/home/me/Apps/Corvelo.AppImage", "the label");
     EXPECT_THAT(lines_of(s.desktop_json), ElementsAre("{", "  \"mcpServers\": {", "    \"corvelo\": {", "      \"args\": [",
                                                       "        \"mcp\"", "      ],",
                                                       "      \"command\": \"/home/me/Apps/Corvelo.AppImage\"", "    }",
                                                       "  }", "}"));
     EXPECT_EQ(s.command, "/home/me/Apps/Corvelo.AppImage");
-    EXPECT_EQ(s.config_label, "~/.config/Claude/claude_desktop_config.json");
+    EXPECT_EQ(s.config_label, "the label");
 }
 
 TEST(ConnectSnippets, APathWithBlanksQuotesAndBackslashes) {
     const std::string path = "/home/me/My \"Apps\"\\x/corvelo";
-    auto s = connect::connect_snippets("corvelo", path);
+    auto s = connect::connect_snippets("corvelo", path, "");
     EXPECT_EQ(lines_of(s.desktop_json)[6], "      \"command\": \"/home/me/My \\\"Apps\\\"\\\\x/corvelo\"");
     EXPECT_EQ(s.claude_code, "claude mcp add corvelo --scope user -- \"/home/me/My \"Apps\"\\x/corvelo\" mcp");
     EXPECT_EQ(s.codex, "codex mcp add corvelo -- \"/home/me/My \"Apps\"\\x/corvelo\" mcp");
 }
 
 TEST(ConnectSnippets, TheIdStandsInForAMissingPath) {
-    auto s = connect::connect_snippets("corvelo", "corvelo");
+    auto s = connect::connect_snippets("corvelo", "corvelo", "");
     EXPECT_THAT(s.claude_code, testing::EndsWith("-- \"corvelo\" mcp"));
+}
+
+TEST(ConnectSnippets, TheConfigFileIsNamedWithATildeForTheHomeFolderOnly) {
+    const std::string file = "/home/me/.config/Claude/claude_desktop_config.json";
+    const struct {
+        std::optional<std::string> file, home;
+        std::string label;
+    } cases[] = {
+        {file, "/home/me", "~/.config/Claude/claude_desktop_config.json"},
+        {file, "/home/me//", "~/.config/Claude/claude_desktop_config.json"},
+        {"/home/me/cfg/Claude/claude_desktop_config.json", "/home/me", "~/cfg/Claude/claude_desktop_config.json"},
+        {"/srv/cfg/Claude/claude_desktop_config.json", "/home/me", "/srv/cfg/Claude/claude_desktop_config.json"},
+        {"/home/meg/.config/Claude/claude_desktop_config.json", "/home/me", "/home/meg/.config/Claude/claude_desktop_config.json"},
+        {file, std::nullopt, file},
+        {file, "", file},
+        {file, "home/me", file},
+        {file, "/", file},
+        {"/home/me/\xff/Claude/claude_desktop_config.json", "/home/me", "~/\xEF\xBF\xBD/Claude/claude_desktop_config.json"},
+        {"/x\xff/Claude/claude_desktop_config.json", "/home/me", "/x\xEF\xBF\xBD/Claude/claude_desktop_config.json"},
+        {std::nullopt, "/home/me", "~/.config/Claude/claude_desktop_config.json"},
+    };
+    for (const auto& c : cases) {
+        const auto path = c.file ? std::optional<std::filesystem::path>(*c.file) : std::nullopt;
+        EXPECT_EQ(connect::config_file_label(path, c.home), c.label) << c.file.value_or("(none)") << " in " << c.home.value_or("(none)");
+    }
 }
 
 TEST(ConnectSnippets, TheRunningAppImageIsTheCommandInItsDisplayForm) {
@@ -143,6 +168,29 @@ Node Root(Scope& cx) {
     return component(connect::ConnectWindow,
                      connect::ConnectWindowProps{"Intro text.", std::nullopt, "“Who next?”", "Stays here.",
                                                  [owner] { owner.open.set(false); }});
+}
+
+TEST_F(ConfigFile, TheWindowNamesTheFileItsButtonOpens) {
+    const std::string home = ::getenv("HOME");
+    const struct {
+        std::filesystem::path home, config;
+        std::string label;
+    } cases[] = {
+        {dir / "home", dir / "elsewhere", (dir / "elsewhere" / "Claude" / "claude_desktop_config.json").string()},
+        {dir / "home", dir / "home" / "settings", "~/settings/Claude/claude_desktop_config.json"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("HOME", c.home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", c.config.c_str(), 1);
+        desktop().clear();
+        Owner owner;
+        TestHost host(component(Root), [&](Session& s) { s.provide_root(owner); });
+        EXPECT_EQ(host.text(".deck-connect-step:nth-child(2) > .deck-modal-hint:nth-child(4)"),
+                  "The file: " + c.label + " Open config file");
+        host.click(".deck-modal-hint > .deck-connect-copy");
+        EXPECT_THAT(desktop().recorded("text"), testing::ElementsAre((c.config / "Claude" / "claude_desktop_config.json").string()));
+    }
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 class Window : public testing::Test {
