@@ -97,17 +97,56 @@ int main() {
     }
 
     std::filesystem::create_directories(model::data_folder());
-    double durable = 1e18, plain = 1e18;
-    for (int round = 0; round < 9; ++round) {
-        durable = std::min(durable, time_save_ms([&] { return model::write_cockpit_bytes(bytes).has_value(); }));
-        plain = std::min(plain, time_save_ms([&] { return save_without_sync(bytes); }));
+    // A save against the file last written: its stamp matches (the window's usual case), or is
+    // not known, so that the file is read and compared with the remembered bytes. The saves
+    // take turns, and the medians are compared, so that the disk's moods fall on all of them.
+    model::KnownFile known{bytes, std::nullopt};
+    auto checked = [&](bool stamp) {
+        if (!stamp) known.stamp.reset();
+        model::Replaced r = model::replace_cockpit_checked(known.seen(), true, [&](const model::FileCheck& f) {
+            return f.kind == model::FileCheck::Kind::Same ? std::optional<std::string_view>(bytes) : std::nullopt;
+        });
+        if (!r.attempted || !r.written) return false;
+        known.stamp = *r.written;
+        return true;
+    };
+    std::vector<double> durable_t, plain_t, stamp_t, bytes_t, job_t, job_base_t;
+    for (int round = 0; round < 31; ++round) {
+        durable_t.push_back(time_save_ms([&] { return model::write_cockpit_bytes(bytes).has_value(); }));
+        plain_t.push_back(time_save_ms([&] { return save_without_sync(bytes); }));
+        (void)checked(false);
+        stamp_t.push_back(time_save_ms([&] { return checked(true); }));
+        bytes_t.push_back(time_save_ms([&] { return checked(false); }));
+        job_base_t.push_back(time_save_ms([&] { return model::write_cockpit_bytes(model::cockpit_to_json(*doc)).has_value(); }));
+        job_t.push_back(time_save_ms([&] {
+            const std::string printed = model::cockpit_to_json(*doc);
+            model::Replaced r = model::replace_cockpit_checked(known.seen(), true, [&](const model::FileCheck&) {
+                return std::optional<std::string_view>(printed);
+            });
+            if (r.written) known.stamp = *r.written;
+            return r.attempted && r.written.has_value();
+        }));
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double durable = median(durable_t), plain = median(plain_t), by_stamp = median(stamp_t),
+                 by_bytes = median(bytes_t), job = median(job_t), job_base = median(job_base_t);
+    // The check alone, without the write: what it adds to a save.
+    const double check_stamp = time_ms([&] { return model::check_cockpit(known.seen()).kind; });
+    const double check_bytes = time_ms([&] { return model::check_cockpit(model::FileSeen{bytes, std::nullopt}).kind; });
 
     const std::string size = fmt::format("30,000 contacts, {:.1f} MB", static_cast<double>(bytes.size()) / 1e6);
     line(fmt::format("cockpit_from_json, {}", size), read, "nlohmann json::parse", parse);
     line(fmt::format("cockpit_to_json, {}", size), print, "nlohmann dump(2)", dump);
     line(fmt::format("cockpit read + print, {}", size), ours, "nlohmann parse + dump(2)", theirs);
     line(fmt::format("durable save of the bytes, {}", size), durable, "write and rename without sync", plain);
+    line(fmt::format("save checked against the file's stamp, {}", size), by_stamp, "the same save unchecked", durable);
+    line(fmt::format("save checked against the remembered bytes, {}", size), by_bytes, "the same save unchecked", durable);
+    line(fmt::format("window save (print, check, write), {}", size), job, "print and write", job_base);
+    line(fmt::format("the check alone, by the stamp, {}", size), check_stamp, "the durable save", durable);
+    line(fmt::format("the check alone, by the bytes, {}", size), check_bytes, "the durable save", durable);
     if (sink == 0) std::puts("");
     return 0;
 }

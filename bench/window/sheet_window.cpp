@@ -150,5 +150,6 @@ int main(int argc, char** argv) {
     host->session().provide_root(Signal<corvelo::model::Cockpit>(bench_window::sheet_cockpit(contacts)));
     host->session().provide_root(corvelo::components::Ui::make());
     host->session().provide_root(appdeck::ui::library::LibraryItems());
+    host->session().provide_root(corvelo::components::SaveState{});
     host->run();
 }

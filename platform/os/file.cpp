@@ -43,14 +43,21 @@ private:
 
 constexpr std::size_t CHUNK = 1 << 16;
 
+FileStamp stamp_from(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
 // An open regular file and its size, or the reason it is refused.
-std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const ReadLimit& limit) {
+std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const ReadLimit& limit, FileStamp* stamp) {
     fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::unexpected(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
     if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
     if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    if (stamp) *stamp = stamp_from(st);
     const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (limit.max_bytes && size > *limit.max_bytes) return std::unexpected(EFBIG);
     return size;
@@ -73,16 +80,22 @@ std::size_t room_for(std::size_t size, const ReadLimit& limit) {
 
 }  // namespace
 
-std::expected<std::string, int> read_file(const fs::path& path, ReadLimit limit) {
-    auto unchanged = read_file_unless(path, std::string_view(), limit);
+std::expected<FileStamp, int> stamp_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(errno);
+    return stamp_from(st);
+}
+
+std::expected<std::string, int> read_file(const fs::path& path, ReadLimit limit, FileStamp* stamp) {
+    auto unchanged = read_file_unless(path, std::string_view(), limit, stamp);
     if (!unchanged) return std::unexpected(unchanged.error());
     return *unchanged ? std::move(**unchanged) : std::string();
 }
 
 std::expected<std::optional<std::string>, int> read_file_unless(const fs::path& path, std::string_view known,
-                                                                ReadLimit limit) {
+                                                                ReadLimit limit, FileStamp* stamp) {
     Fd fd(-1);
-    auto size = open_regular(path, fd, limit);
+    auto size = open_regular(path, fd, limit, stamp);
     if (!size) return std::unexpected(size.error());
     // A file of another size than `known` is read as it comes; the comparison stops at the
     // first chunk that differs.
@@ -148,19 +161,23 @@ std::expected<void, int> sync_folder_of(const fs::path& path) {
 
 }  // namespace
 
-std::expected<void, int> replace_file(const fs::path& target, std::string_view bytes, const fs::path& temp) {
+std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_view bytes, const fs::path& temp) {
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0) return std::unexpected(errno);
     int e = 0;
     if (auto w = write_all(fd.get(), bytes); !w) e = w.error();
     if (e == 0 && ::fsync(fd.get()) != 0) e = errno;
+    // Taken from the file written, not from the name, which another writer may take at once.
+    struct stat st {};
+    if (e == 0 && ::fstat(fd.get(), &st) != 0) e = errno;
     if (int c = fd.close(); e == 0) e = c;
     if (e == 0 && ::rename(temp.c_str(), target.c_str()) != 0) e = errno;
     if (e != 0) {
         ::unlink(temp.c_str());
         return std::unexpected(e);
     }
-    return sync_folder_of(target);
+    if (auto synced = sync_folder_of(target); !synced) return std::unexpected(synced.error());
+    return stamp_from(st);
 }
 
 std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
@@ -180,8 +197,9 @@ std::expected<void, int> write_file_atomically(const fs::path& path, std::string
     for (int attempt = 0;; ++attempt) {
         const fs::path temp = target.parent_path() / (stem + std::to_string(counter++) + ".tmp");
         auto done = replace_file(target, bytes, temp);
+        if (done) return {};
         // A name left by an earlier run of the same process id: try the next one.
-        if (done || done.error() != EEXIST || attempt == 16) return done;
+        if (done.error() != EEXIST || attempt == 16) return std::unexpected(done.error());
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Whole files: reading one, reading one against bytes already known, writing all bytes to a
 // descriptor, writing a file, and replacing one durably (at a temporary name of the caller's
-// or of its own). Every failure is the errno that
-// caused it, for os_error_text.
+// or of its own). Every failure is the errno that caused it, for os_error_text.
 //
 // Reading opens without blocking and takes only a regular file: a pipe, a device or a socket
 // in a file's place would block or never end. Such a file is refused with EINVAL, a folder
@@ -16,6 +15,19 @@
 
 namespace platform::os {
 
+// What tells one file from another without reading it: a replacing rename gives a new inode, a
+// write in place a new size or modification time.
+struct FileStamp {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = -1;
+    long long modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (a link is followed).
+std::expected<FileStamp, int> stamp_of(const std::filesystem::path& path);
+
 struct ReadLimit {
     // A file larger than this is refused with EFBIG without reading a byte of it. Memory is
     // reserved from the file's size only up to this bound, so a sparse or lying size costs
@@ -23,14 +35,17 @@ struct ReadLimit {
     std::optional<std::size_t> max_bytes;
 };
 
-// All bytes of the regular file at `path`.
-std::expected<std::string, int> read_file(const std::filesystem::path& path, ReadLimit limit = {});
+// All bytes of the regular file at `path`. `stamp`, when given, receives the stamp of the file
+// that was read.
+std::expected<std::string, int> read_file(const std::filesystem::path& path, ReadLimit limit = {},
+                                          FileStamp* stamp = nullptr);
 
 // The bytes of the file at `path` when they differ from `known`; none when they are exactly
 // `known`. While the file matches `known` its bytes are only compared, chunk by chunk, and
 // kept only from the first difference on, so an unchanged file costs a read and no copy.
 std::expected<std::optional<std::string>, int> read_file_unless(const std::filesystem::path& path,
-                                                                std::string_view known, ReadLimit limit = {});
+                                                                std::string_view known, ReadLimit limit = {},
+                                                                FileStamp* stamp = nullptr);
 
 // Writes every byte to the descriptor: interrupted and partial writes go on where they
 // stopped, and a descriptor left non-blocking is waited for until it takes more.
@@ -47,7 +62,8 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
 // - it is renamed over `target`, and the folder is synced so that the rename itself lasts
 //   (a file system that cannot sync a folder, EINVAL, is taken as having done so);
 // - on any failure before the rename, `temp` is removed and `target` is as it was.
-std::expected<void, int> replace_file(const std::filesystem::path& target, std::string_view bytes,
+// The result is the stamp of the new file.
+std::expected<FileStamp, int> replace_file(const std::filesystem::path& target, std::string_view bytes,
                                       const std::filesystem::path& temp);
 
 // Writes the bytes as the file at `path` so that a failure never leaves it half written: a

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform::runtime::detail {
@@ -65,3 +66,41 @@ void submit_blocking(std::function<void()> job) {
 }
 
 }  // namespace platform::runtime::detail
+
+namespace platform::runtime {
+
+struct Lane::Queue {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool started = false;
+
+    // The thread holds the queue, so a lane dropped while a job runs leaves nothing dangling.
+    static void work(std::shared_ptr<Queue> q) {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(q->mutex);
+                q->cv.wait(lock, [&] { return !q->jobs.empty(); });
+                job = std::move(q->jobs.front());
+                q->jobs.pop_front();
+            }
+            job();
+        }
+    }
+};
+
+Lane::Lane() : queue_(std::make_shared<Queue>()) {}
+
+void Lane::submit(std::function<void()> job) {
+    bool start = false;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->jobs.push_back(std::move(job));
+        start = !std::exchange(queue_->started, true);
+    }
+    if (start) std::thread(Queue::work, queue_).detach();
+    queue_->cv.notify_one();
+}
+
+}  // namespace platform::runtime

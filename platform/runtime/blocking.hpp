@@ -179,16 +179,17 @@ private:
     std::shared_ptr<detail::BlockingState<T>> s_;
 };
 
-// Runs fn() on the blocking pool. A thrown exception becomes a failure with its message (empty
-// when what was thrown is not a std::exception).
-// A function returning void gives an Outcome<std::monostate>.
-template <class F>
-auto spawn_blocking(F fn) {
+namespace detail {
+
+// Hands fn() to `submit`, which runs what it is given on some other thread, and gives the
+// handle of its outcome.
+template <class Submit, class F>
+auto spawn_with(Submit&& submit, F fn) {
     using R = std::invoke_result_t<F&>;
     using T = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
-    auto s = std::make_shared<detail::BlockingState<T>>();
-    s->number = detail::next_job_number();
-    detail::submit_blocking([s, fn = std::move(fn)]() mutable {
+    auto s = std::make_shared<BlockingState<T>>();
+    s->number = next_job_number();
+    submit([s, fn = std::move(fn)]() mutable {
         {
             std::lock_guard lock(s->mutex);
             if (s->cancelled) return;
@@ -201,10 +202,41 @@ auto spawn_blocking(F fn) {
                 s->finish(Outcome<T>::value_of(fn()));
             }
         } catch (...) {
-            s->finish(Outcome<T>::failure(detail::failure_text(std::current_exception())));
+            s->finish(Outcome<T>::failure(failure_text(std::current_exception())));
         }
     });
     return BlockingHandle<T>(std::move(s));
 }
+
+}  // namespace detail
+
+// Runs fn() on the blocking pool. A thrown exception becomes a failure with its message (empty
+// when what was thrown is not a std::exception).
+// A function returning void gives an Outcome<std::monostate>.
+template <class F>
+auto spawn_blocking(F fn) {
+    return detail::spawn_with(detail::submit_blocking, std::move(fn));
+}
+
+// A thread of its own for one kind of work, so that nothing else the process runs can delay
+// it: its jobs run one at a time, in the order they were given. The thread starts with the
+// first job and is never joined: a job still running when the process ends is abandoned.
+class Lane {
+public:
+    Lane();
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // As spawn_blocking, on this lane.
+    template <class F>
+    auto spawn(F fn) {
+        return detail::spawn_with([this](std::function<void()> job) { submit(std::move(job)); }, std::move(fn));
+    }
+
+private:
+    void submit(std::function<void()> job);
+    struct Queue;
+    std::shared_ptr<Queue> queue_;
+};
 
 }  // namespace platform::runtime

@@ -1,6 +1,10 @@
 #include "src/main/app.hpp"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+
+#include <fmt/format.h>
 #include <optional>
 #include <utility>
 
@@ -30,24 +34,30 @@ namespace {
 // Brings the document in step with the library: the newest document (the file, when another
 // process changed it, else the state), with the posts that went out logged; set only when
 // that changed anything.
-void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, const CockpitSaver& saver) {
+void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, CockpitSaver& saver) {
     const std::vector<model::MediaItem>& list = items.read();
-    // While a save is on its way the file is older than the state: the state is the newest.
-    std::optional<model::Cockpit> newest = saver.busy() ? std::nullopt : model::reload_if_changed();
+    // While a save is on its way (or to be tried again) the state is the newest: that save
+    // takes in what another writer saved meanwhile.
+    std::optional<model::Cockpit> newest = saver.look_again();
     model::Cockpit doc = newest ? std::move(*newest) : cockpit.peek();
     model::sync_media_posts(doc, list, platform::runtime::Clock::get().today());
     if (!(doc == cockpit.peek())) cockpit.set(std::move(doc));
 }
 
-// Adopts the file every 1.5 s when another process wrote it. A tick that finds a save on its
-// way skips: that save replaces the file anyway, as it would have had it been written at once.
+// Adopts the file every 1.5 s when another process wrote it, or tries a save that failed
+// again. A tick that finds a save on its way skips: that save takes in the file anyway.
 Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver> saver) {
     for (;;) {
         co_await platform::runtime::sleep(RELOAD_TICK);
-        if (saver->busy()) continue;
-        std::optional<model::Cockpit> doc = model::reload_if_changed();
+        std::optional<model::Cockpit> doc = saver->look_again();
         if (doc) cockpit.set(std::move(*doc));
     }
+}
+
+// The selection follows a line of the window that took another id when it was merged.
+void follow_renumbered(const components::Ui& ui, const std::vector<model::Renumbered>& renumbered) {
+    for (const model::Renumbered& r : renumbered)
+        if (ui.selected.peek() == r.from && ui.page.peek() == components::table_page(r.table)) ui.selected.set(r.to);
 }
 
 appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<> on_connect) {
@@ -60,6 +70,16 @@ appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<>
 appdeck::ui::connect::ConnectWindowProps connect_props(Callback<> on_close) {
     return {std::string(CONNECT_INTRO), std::nullopt, std::string(CONNECT_EXAMPLES), std::string(CONNECT_PRIVACY),
             std::move(on_close)};
+}
+
+// Where the unparsable file went, until the window closes or the user dismisses it.
+Node MovedAsideLine(const std::filesystem::path& moved_to, std::function<void()> on_dismiss) {
+    return div({cls("storage-problem storage-moved"), attr("role", "alert")},
+               span({cls("storage-problem-text")},
+                    text(fmt::format("Couldn't read {}; it was kept as {}. The sample week shows in its place.",
+                                     model::cockpit_path().string(), moved_to.string()))),
+               button({cls("storage-problem-close"), attr("aria-label", "Dismiss the message"), on_click(std::move(on_dismiss))},
+                      text("\u00d7")));
 }
 
 }  // namespace
@@ -75,12 +95,18 @@ Node App(Scope& cx) { return app_tree(cx, component(components::Workspace)); }
 
 Node app_tree(Scope& cx, Node workspace) {
     // 1. The document, loaded at the first render and provided as context.
-    const CockpitState& cockpit = provide_context_once(cx, [] { return CockpitState(model::load_cockpit()); });
+    model::LoadedCockpit& loaded = use_once(cx, [] { return model::load_cockpit_file(); });
+    const CockpitState& cockpit = provide_context_once(cx, [&] { return CockpitState(std::move(loaded.document)); });
     // 2. The workspace state.
-    provide_context_once(cx, [] { return components::Ui::make(); });
+    const components::Ui& ui = provide_context_once(cx, [] { return components::Ui::make(); });
     // 3. Saves after the first render and after every change.
-    auto saver = use_once(cx, [&] { return std::make_shared<CockpitSaver>(cx.executor()); });
+    auto saver = use_once(cx, [&] {
+        auto s = std::make_shared<CockpitSaver>(cx.executor(), cockpit, loaded);
+        s->on_renumbered([ui](const std::vector<model::Renumbered>& r) { follow_renumbered(ui, r); });
+        return s;
+    });
     use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
+    provide_context(cx, components::SaveState{saver->problem()});
     // 4, 5. The library items, provided as context. The media cache the cells read takes each
     // list before any view does.
     LibraryItems items =
@@ -101,6 +127,8 @@ Node app_tree(Scope& cx, Node workspace) {
     auto close_connect = [connect_open] { connect_open.set(false); };
 
     const std::optional<std::string>& problem = saver->problem().read();
+    Signal<bool> moved_line_dismissed = use_signal(cx, false);
+    const bool show_moved = loaded.moved_to && !moved_line_dismissed.read();
     return fragment(
         component(appdeck::ui::banners::Banners, appdeck::ui::banners::BannersProps{}),
         component(appdeck::ui::header::Header, header_props(open_settings, open_connect)),
@@ -109,6 +137,7 @@ Node app_tree(Scope& cx, Node workspace) {
                                          appdeck::ui::settings::SettingsWindowProps{component(CockpitFileBlock), theme,
                                                                                     close_settings})
                              : empty(),
+        show_moved ? MovedAsideLine(*loaded.moved_to, [moved_line_dismissed] { moved_line_dismissed.set(true); }) : empty(),
         problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
         std::move(workspace));
 }

@@ -132,6 +132,21 @@ input::placeholder, textarea::placeholder { color: var(--text3); opacity: 1; }
   font-size: 12px;
   overflow-wrap: anywhere;
 }
+.storage-moved { display: flex; align-items: center; gap: 12px; }
+.storage-problem-text { flex: 1; min-width: 0; }
+.storage-problem-close {
+  flex-shrink: 0;
+  padding: 0 4px;
+  margin: 0;
+  border: 0;
+  background: transparent;
+  color: inherit;
+  font-size: 18px;
+  line-height: 1;
+  opacity: 0.7;
+  cursor: pointer;
+}
+.storage-problem-close:hover { opacity: 1; }
 
 .sidebar {
   width: 292px;

@@ -12,6 +12,7 @@
 
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
+#include "platform/os/lock.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
 
@@ -32,13 +33,16 @@ struct LoadedFile {
     std::optional<PrintedCockpit> printed;
     bool bytes_are_printed = false;
     Cockpit document;
+    // The stamp of the file those bytes were read from or written to.
+    std::optional<platform::os::FileStamp> stamp;
 
     const std::string& file_bytes() const { return bytes_are_printed ? printed->text() : bytes; }
     // The file now holds exactly the printed form.
-    void saved(PrintedCockpit p) {
+    void saved(PrintedCockpit p, platform::os::FileStamp s) {
         printed = std::move(p);
         bytes_are_printed = true;
         bytes.clear();
+        stamp = s;
     }
 };
 
@@ -47,25 +51,32 @@ std::optional<LoadedFile>& last_file() {
     return last;
 }
 
-enum class ReadState { Same, Read, Missing, Failed };
-struct FileRead {
-    ReadState state = ReadState::Read;
-    std::string bytes;  // for Read
+// What the call saw of the file at its start, for the check before it replaces the file: the
+// document held (its bytes and stamp), or no file at all.
+std::optional<FileSeen> seen_of(const LoadedFile* loaded) {
+    if (!loaded) return std::nullopt;
+    return FileSeen{loaded->file_bytes(), loaded->stamp};
+}
+
+// How a save of the call went.
+enum class Saved { Written, Unchanged, Newer, Failed };
+struct SaveResult {
+    Saved kind = Saved::Written;
     std::string error;  // for Failed
+    platform::os::FileStamp stamp;  // for Written
 };
 
-// Reads cockpit.json. While its bytes match `known` (the bytes of the document held), they are
-// only compared; anything but a regular file is refused like an unreadable one.
-FileRead read_cockpit_file(const std::string& path, const std::string* known) {
-    auto read = platform::os::read_file_unless(path, known ? std::string_view(*known) : std::string_view());
-    if (!read) {
-        const int e = read.error();
-        if (e == ENOENT || e == ENOTDIR) return {ReadState::Missing, {}, {}};
-        return {ReadState::Failed, {}, platform::os::os_error_text(e)};
-    }
-    // An empty file never counts as the document held: no document prints as nothing.
-    if (!*read) return {known && !known->empty() ? ReadState::Same : ReadState::Read, {}, {}};
-    return {ReadState::Read, std::move(**read), {}};
+// Replaces cockpit.json with the bytes only while it holds what the call read at its start (or
+// is still missing, when there was none); Newer when another writer saved in between.
+SaveResult save_against(const std::optional<FileSeen>& seen, std::string_view bytes, bool lock = true) {
+    Replaced r = replace_cockpit_checked(seen, lock, [&](const FileCheck& found) -> std::optional<std::string_view> {
+        const bool as_read = found.kind == FileCheck::Kind::Same || (found.kind == FileCheck::Kind::Missing && !seen);
+        if (!as_read) return std::nullopt;
+        return bytes;
+    });
+    if (!r.attempted) return {Saved::Newer, {}, {}};
+    if (!r.written) return {Saved::Failed, std::move(r.written.error()), {}};
+    return {Saved::Written, {}, *r.written};
 }
 
 // The tools that never change the document.
@@ -144,10 +155,10 @@ private:
 // update_line and set_follow_up outside the actions run no cell rule: they change one line
 // of their table, the first with the answered id. When the post sync changed nothing either,
 // only that line's object is printed again and put in place of the old one in the printed
-// document. None: this call is not such a call. Otherwise whether the save went well.
-std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded, std::string_view name,
-                                                              const json& arguments, const json& answer,
-                                                              const SyncMark& mark) {
+// document. None: this call is not such a call. Otherwise how the save went.
+std::optional<SaveResult> save_one_line(LoadedFile& loaded, const std::optional<FileSeen>& seen,
+                                        std::string_view name, const json& arguments, const json& answer,
+                                        const SyncMark& mark, bool lock) {
     if (name != "update_line" && name != "set_follow_up") return std::nullopt;
     const auto table = parse_table_arg(arguments);
     if (!table || *table == TableKind::Actions || !answer.contains("id") || !answer["id"].is_number_unsigned())
@@ -160,31 +171,53 @@ std::optional<std::expected<void, std::string>> save_one_line(LoadedFile& loaded
     while (pos < rows.size() && rows[pos].id != id) ++pos;
     if (pos == rows.size()) return std::nullopt;
 
+    // The splice below changes the bytes the file held: the check looks at the stamp alone (a
+    // file written again with the same bytes in between only costs a run more).
+    std::optional<FileSeen> before = seen;
+    if (before && loaded.bytes_are_printed) {
+        if (!before->stamp) return std::nullopt;
+        before->bytes = {};
+        before->stamp_only = true;
+    }
     PrintedCockpit& printed = *loaded.printed;
     switch (printed.replace_line(*table, pos, rows[pos])) {
         case PrintedCockpit::Edit::NoSuchLine: return std::nullopt;
-        case PrintedCockpit::Edit::Unchanged: return std::expected<void, std::string>{};
+        case PrintedCockpit::Edit::Unchanged: return SaveResult{Saved::Unchanged, {}, {}};
         case PrintedCockpit::Edit::Changed: break;
     }
-    if (auto written = write_cockpit_bytes(printed.text()); !written) return std::unexpected(written.error());
-    loaded.bytes_are_printed = true;
-    loaded.bytes.clear();
-    return std::expected<void, std::string>{};
+    SaveResult saved = save_against(before, printed.text(), lock);
+    if (saved.kind == Saved::Written) {
+        loaded.bytes_are_printed = true;
+        loaded.bytes.clear();
+        loaded.stamp = saved.stamp;
+    }
+    return saved;
 }
+
+// How a call ended for the document it ran on.
+enum class Held {
+    Kept,     // the document is the file's content
+    Spoilt,   // the document in memory no longer matches the file (a save that failed after a change)
+    Rerun,    // another writer saved since the call read the file: the call runs again on it
+};
 
 // Runs one call on the loaded document in place; no whole copy is taken. What the post sync
 // changed is put back when the call ends without saving; a changing tool checks all its
 // arguments before its first change, so a failing one has changed nothing; and whether a
 // successful one changed anything is read from the printed document, which the printer makes
-// equal exactly for equal documents. `spoilt` tells that the document in memory no longer
-// matches the file (a save that failed after a change).
-ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& arguments, Day today, bool& spoilt) {
+// equal exactly for equal documents. `seen` is what the call read of the file, none for no file.
+ToolResult run_call(LoadedFile& loaded, const std::optional<FileSeen>& seen, std::string_view name,
+                    const json& arguments, Day today, bool lock, Held& held) {
     Cockpit& doc = loaded.document;
     const bool changing = is_changing_tool(name);
     if (changing && !loaded.printed) {
         PrintedCockpit p(doc);
-        if (p.text() == loaded.bytes) loaded.saved(std::move(p));
-        else loaded.printed = std::move(p);
+        const bool same = p.text() == loaded.bytes;
+        loaded.printed = std::move(p);
+        if (same) {
+            loaded.bytes_are_printed = true;
+            loaded.bytes.clear();
+        }
     }
     SyncMark mark(doc);
     refresh_media_cache();
@@ -195,27 +228,29 @@ ToolResult run_call(LoadedFile& loaded, std::string_view name, const json& argum
         return result;
     }
     if (!changing && mark.unchanged(doc)) return result;
-    if (auto quick = save_one_line(loaded, name, arguments, *result, mark)) {
-        if (!*quick) {
-            spoilt = true;
-            return std::unexpected(quick->error());
-        }
+    std::optional<SaveResult> saved = save_one_line(loaded, seen, name, arguments, *result, mark, lock);
+    std::optional<PrintedCockpit> printed;
+    if (!saved) {
+        printed.emplace(doc);
+        if (changing && printed->text() == loaded.printed->text()) return result;
+        saved = save_against(seen, printed->text(), lock);
+    }
+    switch (saved->kind) {
+        case Saved::Unchanged: return result;
+        case Saved::Written:
+            if (printed) loaded.saved(std::move(*printed), saved->stamp);
+            return result;
+        case Saved::Newer: held = Held::Rerun; return result;
+        case Saved::Failed: break;
+    }
+    // Only what the post sync found was not kept, and it is found again next time: the
+    // reading tool's answer stands. A change the assistant asked for must not look kept.
+    if (!changing && printed) {
+        mark.restore(doc);
         return result;
     }
-    PrintedCockpit printed(doc);
-    if (changing && printed.text() == loaded.printed->text()) return result;
-    if (auto written = write_cockpit_bytes(printed.text()); !written) {
-        // Only what the post sync found was not kept, and it is found again next time: the
-        // reading tool's answer stands. A change the assistant asked for must not look kept.
-        if (!changing) {
-            mark.restore(doc);
-            return result;
-        }
-        spoilt = true;
-        return std::unexpected(written.error());
-    }
-    loaded.saved(std::move(printed));
-    return result;
+    held = Held::Spoilt;
+    return std::unexpected(saved->error);
 }
 
 }  // namespace
@@ -230,23 +265,45 @@ ToolResult call_cockpit_tool(Cockpit& cockpit, std::string_view name, const json
     return std::unexpected(no_tool(name));
 }
 
-ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day today) {
+namespace {
+
+// Reads cockpit.json into `last` unless it still holds the document held there (its stamp is
+// looked at first, then its bytes); `last` is none when there is no file or it does not read as
+// a document. An error text when the file cannot be read, or does not parse and is still there.
+std::optional<std::string> read_cockpit_file(const std::string& path, std::optional<LoadedFile>& last,
+                                             std::optional<std::string>& unparsable) {
+    if (last && last->stamp) {
+        auto stamp = platform::os::stamp_of(path);
+        if (stamp && *stamp == *last->stamp) return std::nullopt;
+    }
+    platform::os::FileStamp stamp;
+    auto read = platform::os::read_file_unless(path, last ? std::string_view(last->file_bytes()) : std::string_view(),
+                                               {MAX_COCKPIT_BYTES}, &stamp);
+    if (!read) {
+        const int e = read.error();
+        last.reset();
+        if (e == ENOENT || e == ENOTDIR) return std::nullopt;
+        // Never run on a stand-in document: a save would replace the user's file.
+        return fmt::format("Couldn't read {}: {}", path, platform::os::os_error_text(e));
+    }
+    // An empty file never counts as the document held: no document prints as nothing.
+    if (!*read && last && !last->file_bytes().empty()) {
+        last->stamp = stamp;
+        return std::nullopt;
+    }
+    std::string bytes = *read ? std::move(**read) : std::string();
+    last.reset();
+    if (auto doc = cockpit_from_json(bytes)) last = LoadedFile{std::move(bytes), std::nullopt, false, std::move(*doc), stamp};
+    else unparsable = std::move(doc.error());
+    return std::nullopt;
+}
+
+// One run of the call on the file as it is now.
+ToolResult run_once(std::string_view name, const json& arguments, Day today, bool lock, Held& held) {
     const std::string path = cockpit_path().string();
     auto& last = last_file();
-
-    FileRead file = read_cockpit_file(path, last ? &last->file_bytes() : nullptr);
-    if (file.state == ReadState::Failed) {
-        // Never run on a stand-in document: a save would replace the user's file.
-        return std::unexpected(fmt::format("Couldn't read {}: {}", path, file.error));
-    }
     std::optional<std::string> unparsable;
-    if (file.state == ReadState::Missing) {
-        last.reset();
-    } else if (file.state == ReadState::Read) {
-        last.reset();
-        if (auto doc = cockpit_from_json(file.bytes)) last = LoadedFile{std::move(file.bytes), std::nullopt, false, std::move(*doc)};
-        else unparsable = std::move(doc.error());
-    }
+    if (auto failed = read_cockpit_file(path, last, unparsable)) return std::unexpected(std::move(*failed));
 
     LoadedFile fresh;
     LoadedFile* loaded = last ? &*last : nullptr;
@@ -260,10 +317,36 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         if (unparsable && ::lstat(path.c_str(), &st) == 0)
             return std::unexpected(fmt::format("Couldn't read {}: {}", path, *unparsable));
     }
-    bool spoilt = false;
-    ToolResult result = run_call(*loaded, name, arguments, today, spoilt);
-    if (spoilt) last.reset();
+    const std::optional<FileSeen> seen = loaded == &fresh ? std::nullopt : seen_of(loaded);
+    ToolResult result = run_call(*loaded, seen, name, arguments, today, lock, held);
+    if (held != Held::Kept) last.reset();
     else if (loaded == &fresh && !fresh.file_bytes().empty()) last = std::move(fresh);
+    return result;
+}
+
+// After this many runs that lost to another writer, the call holds the lock from its read to
+// its save, so that it ends even while the other writer saves without pause.
+constexpr int RUNS_BEFORE_LOCKING = 20;
+
+}  // namespace
+
+ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day today) {
+    // A call is a function of the document and its arguments: run on the newer document, its
+    // answer describes what is in the file.
+    for (int run = 1; run < RUNS_BEFORE_LOCKING; ++run) {
+        Held held = Held::Kept;
+        ToolResult result = run_once(name, arguments, today, true, held);
+        if (held != Held::Rerun) return result;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(data_folder(), ec);
+    platform::os::FolderLock lock(data_folder(), LOCK_PATIENCE);
+    Held held = Held::Kept;
+    ToolResult result = run_once(name, arguments, today, !lock.held(), held);
+    // Another writer that holds the lock and keeps saving: the change is not kept, and the
+    // answer must not say it is.
+    if (held == Held::Rerun)
+        return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
     return result;
 }
 

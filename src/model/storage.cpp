@@ -20,6 +20,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/os/lock.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
@@ -81,13 +82,14 @@ bool move_no_replace(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-// Moves an unparsable cockpit.json aside; false when it stays where it is.
-bool move_aside(const fs::path& folder) {
+// Moves an unparsable cockpit.json aside; where to, or none when it stays where it is.
+std::optional<fs::path> move_aside(const fs::path& folder) {
     fs::path from = folder / FILE_NAME;
-    if (move_no_replace(from, folder / fmt::format("{}.json", ASIDE_STEM))) return true;
-    for (int n = 2; n < 1000; ++n)
-        if (move_no_replace(from, folder / fmt::format("{}.{}.json", ASIDE_STEM, n))) return true;
-    return false;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path to = folder / (n == 1 ? fmt::format("{}.json", ASIDE_STEM) : fmt::format("{}.{}.json", ASIDE_STEM, n));
+        if (move_no_replace(from, to)) return to;
+    }
+    return std::nullopt;
 }
 
 // A temporary name of this process's own beside the document, "cockpit.<pid>-<n>.json.tmp".
@@ -137,6 +139,23 @@ fs::path data_folder() {
 
 fs::path cockpit_path() { return data_folder() / FILE_NAME; }
 
+fs::path cockpit_target() {
+    fs::path p = cockpit_path();
+    // As the system follows links, but also to a file that does not exist yet.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p;
+}
+
+namespace {
+platform::os::ReadLimit cockpit_limit() { return {MAX_COCKPIT_BYTES}; }
+}  // namespace
+
 namespace {
 // Remembers bytes already printed from the document (the printer gives the same bytes again).
 void remember_bytes(std::string bytes) {
@@ -158,58 +177,122 @@ void remember_saved_bytes(const Cockpit& c) {
     }
 }
 
-Cockpit load_cockpit() {
+Cockpit load_cockpit() { return load_cockpit_file().document; }
+
+LoadedCockpit load_cockpit_file() {
     fs::path folder = data_folder();
     Day today = platform::runtime::Clock::get().today();
-    Cockpit doc;
-    auto bytes = platform::os::read_file(folder / FILE_NAME);
+    LoadedCockpit out;
+    Cockpit& doc = out.document;
+    platform::os::FileStamp stamp;
+    auto bytes = platform::os::read_file(folder / FILE_NAME, cockpit_limit(), &stamp);
     if (!bytes) {
         set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
         doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
         set_protected(false);
         doc = std::move(*read);
+        out.known = KnownFile{std::move(*bytes), stamp};
     } else {
         errno = 0;
-        const bool moved = move_aside(folder);
-        set_protected(!moved, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
+        out.moved_to = move_aside(folder);
+        set_protected(!out.moved_to, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }
     remember_saved_bytes(doc);
-    return doc;
+    return out;
 }
 
-std::expected<void, std::string> write_cockpit_bytes(std::string_view bytes) {
+std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes) {
     const fs::path folder = data_folder();
-    const fs::path target = folder / FILE_NAME;
     auto failed = [&](int e) {
-        return std::unexpected(fmt::format("Couldn't save {}: {}", target.string(), platform::os::os_error_text(e)));
+        return std::unexpected(fmt::format("Couldn't save {}: {}", (folder / FILE_NAME).string(), platform::os::os_error_text(e)));
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return failed(ec.value());
-    remove_stale_temps(folder);
-    if (auto replaced = platform::os::replace_file(target, bytes, temp_path(folder)); !replaced)
-        return failed(replaced.error());
-    return {};
+    // A link stays a link: the file it points to is replaced, from a temporary file beside it.
+    const fs::path target = cockpit_target();
+    fs::path beside = target.parent_path();
+    if (beside.empty()) beside = ".";
+    remove_stale_temps(beside);
+    auto replaced = platform::os::replace_file(target, bytes, temp_path(beside));
+    if (!replaced) return failed(replaced.error());
+    return *replaced;
+}
+
+FileCheck check_cockpit(const std::optional<FileSeen>& known) {
+    const fs::path path = cockpit_path();
+    FileCheck out;
+    auto stamp = platform::os::stamp_of(path);
+    if (!stamp && is_absent(stamp.error())) {
+        out.kind = FileCheck::Kind::Missing;
+        return out;
+    }
+    if (stamp && known && known->stamp == *stamp) {
+        out.stamp = *stamp;
+        return out;
+    }
+    if (stamp && known && known->stamp_only) {
+        out.kind = FileCheck::Kind::Changed;
+        out.stamp = *stamp;
+        return out;
+    }
+    platform::os::FileStamp read_stamp;
+    auto read = platform::os::read_file_unless(path, known ? known->bytes : std::string_view(), cockpit_limit(),
+                                               &read_stamp);
+    if (!read) {
+        out.kind = is_absent(read.error()) ? FileCheck::Kind::Missing : FileCheck::Kind::Unreadable;
+        out.error = read.error();
+        return out;
+    }
+    // An empty file is never the known one: no document prints as nothing.
+    out.stamp = read_stamp;
+    if (!*read && known && !known->bytes.empty()) return out;
+    out.kind = FileCheck::Kind::Changed;
+    if (*read) out.bytes = std::move(**read);
+    return out;
+}
+
+Replaced replace_cockpit_checked(const std::optional<FileSeen>& known, bool lock,
+                                 const std::function<std::optional<std::string_view>(const FileCheck&)>& decide) {
+    const fs::path folder = data_folder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // Without the folder the write below fails and says why; a lock not had is waited for no
+    // longer: a stuck writer must not stop this one.
+    std::optional<platform::os::FolderLock> held;
+    if (lock) held.emplace(folder, LOCK_PATIENCE);
+    Replaced out;
+    out.found = check_cockpit(known);
+    std::optional<std::string_view> bytes = decide(out.found);
+    if (!bytes) return out;
+    out.attempted = true;
+    out.written = write_cockpit_bytes(*bytes);
+    return out;
 }
 
 void save_cockpit(const Cockpit& c) { (void)save_cockpit_checked(c); }
 
 SaveOutcome save_cockpit_checked(const Cockpit& c) {
-    if (protect_file) {
-        // The file this document was built without may be gone by now; then nothing is lost.
-        struct stat st {};
-        if (::lstat(cockpit_path().c_str(), &st) == 0 || !is_absent(errno))
-            return {SaveOutcome::Kind::HeldBack, held_back_reason().value_or(std::string())};
-        set_protected(false);
-    }
+    // The file this document was built without may be gone by now; then nothing is lost.
+    if (auto held = saves_held_back()) return {SaveOutcome::Kind::HeldBack, std::move(*held)};
     std::string bytes = cockpit_to_json(c);
     auto written = write_cockpit_bytes(bytes);
     if (!written) return {SaveOutcome::Kind::Failed, std::move(written.error())};
     remember_bytes(std::move(bytes));
     return {};
 }
+
+std::optional<std::string> saves_held_back() {
+    if (!protect_file) return std::nullopt;
+    struct stat st {};
+    if (::lstat(cockpit_path().c_str(), &st) == 0 || !is_absent(errno)) return held_back_reason();
+    set_protected(false);
+    return std::nullopt;
+}
+
+void release_hold() { set_protected(false); }
 
 std::optional<std::string> held_back_reason() {
     auto& r = protect_reason();
@@ -219,7 +302,7 @@ std::optional<std::string> held_back_reason() {
 }
 
 std::optional<Cockpit> reload_if_changed() {
-    auto bytes = platform::os::read_file(data_folder() / FILE_NAME);
+    auto bytes = platform::os::read_file(data_folder() / FILE_NAME, cockpit_limit());
     if (!bytes) return std::nullopt;
     auto& v = last_saved();
     std::lock_guard guard(v.lock);

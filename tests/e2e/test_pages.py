@@ -5,6 +5,7 @@ dark and light looks (screenshots kept as artefacts).
 The desktop's look reaches the window through GSettings, here a key file in the test's own
 config folder; the window starts on a cockpit written by the test, dated from today.
 """
+import contextlib
 import datetime
 import json
 import os
@@ -263,16 +264,24 @@ class Layout(unittest.TestCase):
             s.close()
 
 
+@contextlib.contextmanager
+def unreadable_cockpit():
+    """A folder where the cockpit file should be: it cannot be read, so saving waits."""
+    folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+    path = os.path.join(folder, "cockpit.json")
+    os.makedirs(folder, exist_ok=True)
+    if os.path.isfile(path):
+        os.remove(path)
+    os.makedirs(path, exist_ok=True)
+    try:
+        yield path
+    finally:
+        os.rmdir(path)
+
+
 class Frame(unittest.TestCase):
     def test_a_storage_problem_line_sits_above_the_workspace_which_still_fits_the_window(self):
-        # A folder where the cockpit file should be: it cannot be read, so saving waits.
-        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
-        path = os.path.join(folder, "cockpit.json")
-        os.makedirs(folder, exist_ok=True)
-        if os.path.isfile(path):
-            os.remove(path)
-        os.makedirs(path, exist_ok=True)
-        try:
+        with unreadable_cockpit():
             set_look("dark")
             with env.session(CORVELO) as s:
                 s.wait_ready()
@@ -286,8 +295,59 @@ class Frame(unittest.TestCase):
                                 " document.scrollingElement.scrollHeight <= innerHeight];")
                 self.assertEqual(got, [True, True, True, True])
                 s.screenshot("storage-problem")
-        finally:
-            os.rmdir(path)
+
+    def test_a_file_moved_aside_is_named_above_the_workspace_until_dismissed(self):
+        folder = os.path.join(env.env["XDG_DATA_HOME"], "corvelo")
+        path = os.path.join(folder, "cockpit.json")
+        for look in ("dark", "light"):
+            with self.subTest(look=look):
+                os.makedirs(folder, exist_ok=True)
+                for name in os.listdir(folder):
+                    if name.startswith("cockpit"):
+                        os.remove(os.path.join(folder, name))
+                with open(path, "w") as f:
+                    f.write('{"goals": [')
+                set_look(look)
+                with env.session(CORVELO) as s:
+                    s.wait_ready()
+                    s.wait_find(".storage-moved")
+                    s.wait_find(".guide h1")
+                    self.assertEqual(s.execute("return document.querySelector('.storage-moved .storage-problem-text')"
+                                               ".textContent;"),
+                                     f"Couldn't read {path}; it was kept as {folder}/cockpit.unreadable.json. "
+                                     "The sample week shows in its place.")
+                    for width in (1320, 900, 650):
+                        s._call("POST", "/window/rect", {"width": width, "height": 860})
+                        harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                        got = s.execute("var p = document.querySelector('.storage-moved').getBoundingClientRect();"
+                                        "var x = document.querySelector('.storage-problem-close').getBoundingClientRect();"
+                                        "var b = document.querySelector('.body').getBoundingClientRect();"
+                                        "return [Math.round(p.bottom) === Math.round(b.top),"
+                                        " Math.round(b.bottom) === innerHeight, x.right <= p.right, x.top >= p.top,"
+                                        " document.querySelector('.sidebar-foot').textContent];")
+                        self.assertEqual(got, [True, True, True, True, "Saved after every change"])
+                        s.screenshot(f"storage-moved-{look}-{width}")
+                    s.find(".storage-problem-close").click()
+                    harness.wait_until(lambda: not s.execute("return !!document.querySelector('.storage-moved')"),
+                                       what="the line dismissed")
+                    self.assertEqual(s.execute("return document.querySelector('.body').getBoundingClientRect().top"
+                                               " === document.querySelector('.deck-header').getBoundingClientRect().bottom;"),
+                                     True)
+
+    def test_while_saving_is_held_back_the_sidebar_foot_says_so(self):
+        with unreadable_cockpit():
+            for look in ("dark", "light"):
+                with self.subTest(look=look):
+                    set_look(look)
+                    with env.session(CORVELO) as s:
+                        s.wait_ready()
+                        s.wait_find(".storage-problem")
+                        harness.wait_until(lambda: s.execute("return document.querySelector('.sidebar-foot').textContent")
+                                           == "Not saved: see the line above", what="the foot")
+                        for width in (1320, 900, 650):
+                            s._call("POST", "/window/rect", {"width": width, "height": 860})
+                            harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                            s.screenshot(f"storage-not-saved-{look}-{width}")
 
 
 if __name__ == "__main__":

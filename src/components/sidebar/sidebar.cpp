@@ -37,6 +37,7 @@ Node Sidebar(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
     const Page open = ui.page.read();
+    const bool saved = !use_context<SaveState>(cx).problem.read().has_value();
     // Only the counts: this renders at every change of the document, keystrokes included, so
     // the follow-up count is kept between renders and only changed lines are looked at again.
     auto& counter = use_once(cx, [] { return model::FollowUpCounter{}; });
@@ -70,7 +71,7 @@ Node Sidebar(Scope& cx) {
                    span({cls(late ? "sidebar-count sidebar-count-late" : "sidebar-count"),
                          title(late ? "Some are overdue" : "Due by Sunday")},
                         text(std::to_string(follow_ups.due))))),
-        div({cls("sidebar-foot")}, text("Saved after every change")));
+        div({cls("sidebar-foot")}, text(saved ? "Saved after every change" : "Not saved: see the line above")));
 }
 
 }  // namespace corvelo::components::sidebar

@@ -16,6 +16,14 @@ namespace corvelo::components {
 // The open page: 0 to 4 are the tables in TableKind order, then the guide and the follow-ups.
 enum class Page : std::uint8_t { Goals = 0, Actions = 1, Signals = 2, Questions = 3, Contacts = 4, Guide = 5, FollowUps = 6 };
 
+// Whether the window's document is on disk, for the views that say so: the line shown above
+// the workspace while saving is held back or a save failed, none while saves land. The
+// window's root provides it.
+struct SaveState {
+    platform::webui::Signal<std::optional<std::string>> problem;
+    bool operator==(const SaveState&) const = default;
+};
+
 // The page that shows a table.
 constexpr Page table_page(model::TableKind t) { return static_cast<Page>(static_cast<std::uint8_t>(t)); }
 // The table a page shows; none for the guide and the follow-ups.

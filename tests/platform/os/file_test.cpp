@@ -163,6 +163,25 @@ TEST(OsFile, ReplacingLeavesTheWholeNewFileOrTheOldOneAndNoTemporaryFile) {
     EXPECT_EQ(os::replace_file(dir / "no" / "doc.json", "x", dir / "no" / "doc.tmp"), std::unexpected(ENOENT));
 }
 
+TEST(OsFile, AStampTellsAReplacedOrRewrittenFileFromTheSameOne) {
+    TempDir dir;
+    const fs::path target = dir / "doc.json";
+    auto first = os::replace_file(target, "one", dir / "doc.1.tmp");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(os::stamp_of(target), *first) << "the replace gives the stamp of the file it put in place";
+    os::FileStamp read_stamp;
+    EXPECT_EQ(os::read_file(target, {}, &read_stamp), "one");
+    EXPECT_EQ(read_stamp, *first);
+    EXPECT_EQ(os::stamp_of(target), *first) << "reading changes nothing";
+
+    auto second = os::replace_file(target, "two", dir / "doc.1.tmp");
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first) << "a rename brings another inode";
+    write_file(target, "three, in place");
+    EXPECT_NE(os::stamp_of(target), *second) << "a write in place another size";
+    EXPECT_EQ(os::stamp_of(dir / "missing"), std::unexpected(ENOENT));
+}
+
 TEST(OsFile, WritingAtomicallyRefusesWhatIsNoRegularFileAtOnceAndFollowsALink) {
     TempDir dir;
     write_file(dir / "old.csv", "old bytes");

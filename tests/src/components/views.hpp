@@ -31,6 +31,7 @@ public:
             s.provide_root(cockpit);
             s.provide_root(ui);
             s.provide_root(items);
+            s.provide_root(saving);
         });
         host->settle();
     }
@@ -50,6 +51,7 @@ public:
     Signal<Cockpit> cockpit;
     Ui ui;
     appdeck::ui::library::LibraryItems items;
+    corvelo::components::SaveState saving;
     std::unique_ptr<platform::webui::TestHost> host;
 };
 

@@ -40,6 +40,7 @@ constexpr year_month_day kWednesday = 2025y / March / 5;  // the week of Monday 
 // What the probe saw of the state, for the test to change it and look at it.
 struct Seen {
     std::optional<CockpitState> cockpit;
+    std::optional<corvelo::components::Ui> ui;
     int cockpit_renders = 0;
 };
 Seen seen;
@@ -54,6 +55,7 @@ Node Probe(Scope& cx) {
     auto& cockpit = use_context<CockpitState>(cx);
     auto& ui = use_context<corvelo::components::Ui>(cx);
     seen.cockpit = cockpit;
+    seen.ui = ui;
     ++seen.cockpit_renders;
     const Cockpit& doc = cockpit.read();
     CockpitState state = cockpit;
@@ -330,6 +332,52 @@ TEST_F(AppTest, TheSettingsWindowOpensFreshAndShowingAFileThatIsGoneDoesNothingV
     host->click(".deck-set-btn");
     EXPECT_EQ(host->html(), before);
     EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(AppTest, AFileMovedAsideIsNamedAboveTheWorkspaceUntilDismissed) {
+    write_file(file(), "{\"goals\": [");
+    open();
+    const std::string line = fmt::format("Couldn't read {}; it was kept as {}. The sample week shows in its place.",
+                                         file().string(), (folder() / "cockpit.unreadable.json").string());
+    ASSERT_NE(host->find(".storage-moved"), nullptr);
+    EXPECT_EQ(host->text(".storage-moved .storage-problem-text"), line);
+    EXPECT_EQ(host->attr(".storage-moved", "role"), "alert");
+    EXPECT_EQ(read_file(folder() / "cockpit.unreadable.json"), "{\"goals\": [");
+    EXPECT_GT(std::stoi(host->text(".contacts")), 0) << "the sample week";
+    host->advance(milliseconds(4500));
+    EXPECT_NE(host->find(".storage-moved"), nullptr) << "shown while the window is open";
+    host->click(".storage-problem-close");
+    EXPECT_EQ(host->find(".storage-moved"), nullptr);
+    EXPECT_EQ(host->find(".storage-problem"), nullptr);
+}
+
+TEST_F(AppTest, AFileReadAsADocumentShowsNoMovedLine) {
+    write_file(file(), corvelo::model::cockpit_to_json(two_contacts()));
+    open();
+    EXPECT_EQ(host->find(".storage-moved"), nullptr);
+}
+
+// The assistant adds a contact while the window adds one of its own, with the same new id:
+// the window's line takes the next id, and the open editor follows it.
+TEST_F(AppTest, AWindowLineThatTakesAnotherIdKeepsItsSelection) {
+    write_file(file(), corvelo::model::cockpit_to_json(two_contacts()));
+    open();
+    Cockpit theirs = two_contacts();
+    corvelo::model::add_row(theirs, TableKind::Contacts, {{"name", "Added by the assistant"}});
+    ASSERT_TRUE(corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(theirs)));
+    const corvelo::components::Ui ui = *seen.ui;
+    ui.show_page(corvelo::components::Page::Contacts);
+    host->click(".add");
+    ASSERT_EQ(state().contacts.back().id, 3u);
+    ui.selected.set(corvelo::model::RowId(3));
+    ASSERT_TRUE(settle_saves(*host));
+    idle();
+    ASSERT_EQ(state().contacts.size(), 4u);
+    EXPECT_EQ(state().contacts[2].cells.at("name"), "Typed in the window");
+    EXPECT_EQ(state().contacts[2].id, 4u);
+    EXPECT_EQ(state().contacts[3].cells.at("name"), "Added by the assistant");
+    EXPECT_EQ(state().contacts[3].id, 3u);
+    EXPECT_EQ(ui.selected.peek(), corvelo::model::RowId(4));
 }
 
 TEST_F(AppTest, TheGridAndTheSearchFollowARenamedThenRemovedLibraryItemAtOnce) {

@@ -5,11 +5,20 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+#include <thread>
+
 #include <fmt/format.h>
+
+#include "platform/os/lock.hpp"
+#include "src/model/lines.hpp"
 
 #include "src/model/storage.hpp"
 #include "src/model/file_format.hpp"
@@ -245,3 +254,111 @@ TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits until some process has read cockpit.json to its end and closed it.
+class ReadWatch {
+public:
+    explicit ReadWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE);
+    }
+    ~ReadWatch() { ::close(fd_); }
+    bool wait_for_read() {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) return false;
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                auto* e = reinterpret_cast<inotify_event*>(buf + at);
+                if (e->len > 0 && std::string_view(e->name) == "cockpit.json") return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+// The other writer saves after the call has read the file and before it replaces it: the lock
+// the test holds keeps the call waiting in between.
+TEST_F(Cycle, AWriterSavingBetweenTheCallsReadAndItsSaveMakesTheCallRunAgainOnItsDocument) {
+    struct Case {
+        const char* tool;
+        json args;
+        std::function<void(Cockpit&)> theirs;
+        std::function<void(const json& answer, const Cockpit& file)> check;
+    };
+    const Case cases[] = {
+        {"add_line", json{{"table", "contacts"}, {"cells", {{"name", "From the call"}}}},
+         [](Cockpit& c) { corvelo::model::add_row(c, corvelo::model::TableKind::Contacts, {{"name", "Theirs"}}); },
+         [](const json& answer, const Cockpit& file) {
+             EXPECT_EQ(answer["id"], 42) << "a new id, after the line the other writer added";
+             ASSERT_EQ(file.contacts.size(), 6u);
+             EXPECT_EQ(file.contacts[4].id, 41u);
+             EXPECT_EQ(file.contacts[5].id, 42u);
+             EXPECT_EQ(file.contacts[5].cells.at("name"), "From the call");
+         }},
+        {"update_line", json{{"table", "contacts"}, {"id", 1}, {"cells", {{"next", "Send the offer"}}}},
+         [](Cockpit& c) { c.contacts[1].cells["stage"] = "Proposal sent"; },
+         [](const json& answer, const Cockpit& file) {
+             EXPECT_EQ(answer["next"], "Send the offer");
+             EXPECT_EQ(file.contacts[0].cells.at("next"), "Send the offer");
+             EXPECT_EQ(file.contacts[1].cells.at("stage"), "Proposal sent");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        write_document(synced_small());
+        Cockpit theirs = synced_small();
+        c.theirs(theirs);
+
+        ReadWatch watch(file().parent_path());
+        std::optional<platform::os::FolderLock> lock;
+        lock.emplace(file().parent_path(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(lock->held());
+        std::string answer;
+        std::thread server([&] { answer = call(c.tool, c.args); });
+        const bool read = watch.wait_for_read();
+        const bool wrote = read && corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(theirs));
+        lock.reset();
+        server.join();
+        ASSERT_TRUE(read && wrote);
+
+        auto on_disk = corvelo::model::cockpit_from_json(testsupport::read_file(file()));
+        ASSERT_TRUE(on_disk);
+        const json got = json::parse(answer);
+        c.check(got, *on_disk);
+        // The answer describes the line as the file holds it.
+        EXPECT_EQ(json::parse(call("get_line", json{{"table", "contacts"}, {"id", got["id"]}}))["name"], got["name"]);
+    }
+}
+
+TEST_F(Cycle, ALinkedFileStaysALinkAndAFileAboveOneGibibyteIsNotRead) {
+    const fs::path synced = home.path() / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(file().parent_path());
+    testsupport::write_file(synced / "cockpit.json", corvelo::model::cockpit_to_json(synced_small()));
+    fs::create_symlink(synced / "cockpit.json", file());
+    EXPECT_EQ(json::parse(call("update_line", json{{"table", "goals"}, {"id", 10}, {"cells", {{"status", "To do"}}}}))["status"],
+              "To do");
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_NE(testsupport::read_file(synced / "cockpit.json").find("\"status\": \"To do\""), std::string::npos);
+
+    fs::remove(file());
+    {
+        std::FILE* f = std::fopen(file().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(corvelo::model::MAX_COCKPIT_BYTES) + 1), 0);
+        std::fclose(f);
+    }
+    EXPECT_EQ(call("overview", json::object()), "Couldn't read " + file().string() + ": File too large (os error 27)");
+    EXPECT_EQ(call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "x"}}}}),
+              "Couldn't read " + file().string() + ": File too large (os error 27)");
+    EXPECT_EQ(fs::file_size(file()), corvelo::model::MAX_COCKPIT_BYTES + 1);
+    fs::remove(file());
+}

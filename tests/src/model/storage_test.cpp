@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/os/lock.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
@@ -294,4 +295,120 @@ TEST_F(Storage, ASaveRemovesOnlyTheTemporaryFilesOfProcessesThatNoLongerRun) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names(), want);
     EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("saved")));
+}
+
+TEST_F(Storage, ALinkedFileStaysALinkAndTheFileItPointsToIsReplaced) {
+    const fs::path synced = dir.path() / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(folder);
+    testsupport::write_file(synced / "mine.json", cockpit_to_json(doc("before")));
+    fs::create_symlink(synced / "mine.json", file);
+    EXPECT_EQ(cockpit_target(), synced / "mine.json");
+    EXPECT_EQ(load_cockpit(), doc("before"));
+    save_cockpit(doc("after"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(testsupport::read_file(synced / "mine.json"), cockpit_to_json(doc("after")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"})) << "no temporary file left here";
+    std::vector<std::string> there;
+    for (const auto& e : fs::directory_iterator(synced)) there.push_back(e.path().filename().string());
+    EXPECT_EQ(there, (std::vector<std::string>{"mine.json"})) << "nor beside the target";
+
+    // A relative link, through a second link, to a file that is not there yet.
+    fs::remove(file);
+    fs::create_symlink("hop.json", file);
+    fs::create_symlink("../synced/new.json", folder / "hop.json");
+    EXPECT_EQ(cockpit_target(), folder / "../synced/new.json");
+    ASSERT_TRUE(write_cockpit_bytes("{}"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(testsupport::read_file(synced / "new.json"), "{}");
+}
+
+TEST_F(Storage, AFileAboveOneGibibyteIsNotReadAndNeverReplaced) {
+    fs::create_directories(folder);
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(MAX_COCKPIT_BYTES) + 1), 0);  // sparse
+        std::fclose(f);
+    }
+    EXPECT_TRUE(is_sample(load_cockpit()));
+    EXPECT_EQ(held_back_reason(), "Couldn't read " + file.string() + ": File too large (os error 27)");
+    EXPECT_EQ(save_cockpit_checked(doc("lost")).kind, SaveOutcome::Kind::HeldBack);
+    EXPECT_EQ(fs::file_size(file), MAX_COCKPIT_BYTES + 1);
+    EXPECT_EQ(reload_if_changed(), std::nullopt);
+    fs::remove(file);
+}
+
+TEST_F(Storage, TheCheckLooksAtTheStampFirstAndAtTheBytesOnlyWhenItMoved) {
+    using Kind = FileCheck::Kind;
+    EXPECT_EQ(check_cockpit(std::nullopt).kind, Kind::Missing);
+    auto stamp = write_cockpit_bytes("{}");
+    ASSERT_TRUE(stamp);
+    const KnownFile mine{"{}", *stamp};
+    EXPECT_EQ(check_cockpit(mine.seen()).kind, Kind::Same);
+    EXPECT_EQ(check_cockpit(std::nullopt).kind, Kind::Changed) << "a file where there was none";
+
+    // The same bytes written again by someone else: same, and the new stamp is given.
+    auto again = write_cockpit_bytes("{}");
+    FileCheck same = check_cockpit(mine.seen());
+    EXPECT_EQ(same.kind, Kind::Same);
+    EXPECT_EQ(same.stamp, *again);
+    FileSeen stamp_only{{}, *stamp, true};
+    EXPECT_EQ(check_cockpit(stamp_only).kind, Kind::Changed) << "without the bytes, another stamp is a change";
+
+    (void)write_cockpit_bytes("{\"goals\": []}");
+    FileCheck changed = check_cockpit(mine.seen());
+    EXPECT_EQ(changed.kind, Kind::Changed);
+    EXPECT_EQ(changed.bytes, "{\"goals\": []}");
+
+    fs::remove(file);
+    fs::create_directories(file);
+    FileCheck unreadable = check_cockpit(mine.seen());
+    EXPECT_EQ(unreadable.kind, Kind::Unreadable);
+    EXPECT_EQ(unreadable.error, EISDIR);
+    fs::remove(file);
+    EXPECT_EQ(check_cockpit(mine.seen()).kind, Kind::Missing);
+}
+
+TEST_F(Storage, ACheckAndReplaceWaitsForTheLockAtMostASecondThenGoesAhead) {
+    fs::create_directories(folder);
+    auto started = std::chrono::steady_clock::now();
+    auto write_mine = [](const FileCheck&) -> std::optional<std::string_view> { return "{}"; };
+    {
+        // Another writer holds the lock and never lets go.
+        platform::os::FolderLock other(folder, std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        Replaced r = replace_cockpit_checked(std::nullopt, true, write_mine);
+        EXPECT_TRUE(r.attempted && r.written);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_LT(waited, std::chrono::seconds(3));
+    }
+    EXPECT_EQ(testsupport::read_file(file), "{}");
+
+    // The decision sees the check: a file that changed is left as it is.
+    started = std::chrono::steady_clock::now();
+    Replaced kept = replace_cockpit_checked(KnownFile{"[]", std::nullopt}.seen(), true,
+                                            [](const FileCheck& f) -> std::optional<std::string_view> {
+                                                if (f.kind != FileCheck::Kind::Same) return std::nullopt;
+                                                return "lost";
+                                            });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500)) << "a free lock is not waited for";
+    EXPECT_FALSE(kept.attempted);
+    EXPECT_EQ(kept.found.kind, FileCheck::Kind::Changed);
+    EXPECT_EQ(testsupport::read_file(file), "{}");
+}
+
+TEST_F(Storage, AMovedAsideFileIsNamedByTheLoad) {
+    testsupport::write_file(file, "not json");
+    LoadedCockpit first = load_cockpit_file();
+    EXPECT_EQ(first.moved_to, folder / "cockpit.unreadable.json");
+    EXPECT_EQ(first.known, std::nullopt);
+    testsupport::write_file(file, "again not json");
+    EXPECT_EQ(load_cockpit_file().moved_to, folder / "cockpit.unreadable.2.json");
+    testsupport::write_file(file, "{}");
+    LoadedCockpit read = load_cockpit_file();
+    EXPECT_EQ(read.moved_to, std::nullopt);
+    ASSERT_TRUE(read.known);
+    EXPECT_EQ(read.known->bytes, "{}");
 }

@@ -168,3 +168,19 @@ TEST(Sidebar, CountsFollowEveryChangeOfTheDocumentAndOfToday) {
 }
 
 }  // namespace
+
+TEST(Sidebar, TheFootSaysSoWhileTheDocumentIsNotSaved) {
+    Views v(component(sidebar::Sidebar), three_goals_one_contact());
+    auto& host = *v.host;
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {"Couldn't save /x/cockpit.json: No space left on device (os error 28)", "Not saved: see the line above"},
+        {std::nullopt, "Saved after every change"},
+        {"Couldn't read /x/cockpit.json: Is a directory (os error 21). Changes are not saved until it can be read.",
+         "Not saved: see the line above"},
+    };
+    for (const auto& [problem, foot] : cases) {
+        v.saving.problem.set(problem);
+        host.settle();
+        EXPECT_EQ(host.text(".sidebar-foot"), foot);
+    }
+}
