@@ -8,33 +8,24 @@ import os
 import ssl
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
+from app_support import Look, refuse_the_network, resize, serve  # noqa: E402
 
 PROGRAM = os.path.abspath(os.environ.get("CORVELO_E2E_PROGRAM", "build/bin/corvelo"))
 BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
 ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
 RLO = "\u202e"  # turns the characters after it around, up to the end of its paragraph
 env = None
-bus = None
-portal = None
+look = None
 servers = []
 site = {"manifest": None, "notice": None}
 downloads = []
 wrapper = None
 exit_file = None
-
-BUS_CONF = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:dir={root}</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>
-"""
-
 
 class Site(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
@@ -75,33 +66,11 @@ class SlowDownload(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Refusing(http.server.BaseHTTPRequestHandler):
-    def refuse(self):
-        self.send_response(403)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-
-    do_CONNECT = do_GET = refuse
-
-    def log_message(self, *args):
-        pass
-
-
-def serve(handler, tls=None):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.daemon_threads = True
-    if tls:
-        server.socket = tls.wrap_socket(server.socket, server_side=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    servers.append(server)
-    return f"{'https' if tls else 'http'}://127.0.0.1:{server.server_address[1]}"
-
-
 def openssl(*args):
     subprocess.run(["openssl", *args], check=True, capture_output=True)
 
 
-def test_certificates(folder):
+def make_certificates(folder):
     """A CA and a certificate for 127.0.0.1 signed by it; curl is told to trust the CA."""
     p = lambda name: os.path.join(folder, name)
     openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
@@ -116,19 +85,16 @@ def test_certificates(folder):
 
 
 def setUpModule():
-    global env, bus, portal, wrapper, exit_file
+    global env, look, wrapper, exit_file
     env = harness.Environment(artifacts=ARTIFACTS)
-    tls, ca = test_certificates(env.root)
-    download = serve(SlowDownload, tls)
-    proxy = serve(Refusing)
-    own = serve(Site)
+    tls, ca = make_certificates(env.root)
+    download = serve(SlowDownload, servers, tls)
+    own = serve(Site, servers)
+    refuse_the_network(env, servers)
     site["manifest"] = manifest("0.2.0", download)
     env.env.pop("DISABLE_UPDATE_CHECK", None)
     env.env["VELMORA_UPDATE_URL"] = own + "/latest.json"
     env.env["CORVELO_TEST_NOTICE_URL"] = own + "/notice.json"
-    for name in ("http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
-        env.env[name] = proxy
-    env.env["no_proxy"] = env.env["NO_PROXY"] = "127.0.0.1,localhost"
     env.env["CURL_CA_BUNDLE"] = ca
     env.env["CORVELO_TEST_UPDATE_KEY"] = "dGVzdCBrZXk="  # any key offers the install; none is checked here
     # The AppImage this window runs as: a file of the user's in a folder only the user may write,
@@ -144,26 +110,15 @@ def setUpModule():
     exit_file = os.path.join(env.root, "exit-code")
     wrapper = os.path.join(env.root, "corvelo-and-exit-code")
     with open(wrapper, "w") as f:
-        f.write(f'#!/bin/sh\n"{PROGRAM}" "$@"\necho $? > "{exit_file}"\n')
+        f.write(f'#!/bin/sh\necho $$ > "{exit_file}.starter"\n"{PROGRAM}" "$@"\necho $? > "{exit_file}"\n')
     os.chmod(wrapper, 0o755)
-    # The stand-in portal gives the light or dark look the screenshots ask for.
-    conf = os.path.join(env.root, "bus.conf")
-    with open(conf, "w") as f:
-        f.write(BUS_CONF.format(root=env.root))
-    bus = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, text=True, env=env.env)
-    env.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-    portal = subprocess.Popen([os.path.join(BIN, "e2e_fake_portal"), "2"], stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, text=True, bufsize=1, env=env.env)
-    assert portal.stdout.readline().strip() == "ready"
+    look = Look(env, BIN)
     env.start()
 
 
 def tearDownModule():
-    for proc in (portal, bus):
-        if proc is not None and proc.poll() is None:
-            proc.terminate()
-            proc.wait(timeout=5)
+    if look is not None:
+        look.stop()
     env.stop()
     for server in servers:
         server.shutdown()
@@ -198,18 +153,20 @@ def curls():
     return found
 
 
+def this_sessions_program():
+    """The program the wrapper started for this session (a session start the driver gave up on
+    and tried again may have left another one)."""
+    with open(exit_file + ".starter") as f:
+        starter = f.read().strip()
+    for pid in harness.programs_under(PROGRAM, env.env["HOME"]):
+        with open(f"/proc/{pid}/status") as f:
+            if any(line.split() == ["PPid:", starter] for line in f):
+                return pid
+    raise AssertionError("no program started by the wrapper")
+
+
 def download_folder():
     return os.path.join(env.env["XDG_CACHE_HOME"], "velmora", "updates", "corvelo-update-0.2.0")
-
-
-def set_scheme(value):
-    portal.stdin.write(f"{value}\n")
-    assert portal.stdout.readline().strip() == f"set {value}"
-
-
-def resize(s, width):
-    s._call("POST", "/window/rect", {"width": width, "height": 860})
-    harness.wait_until(lambda: js(s, "return window.innerWidth;") == width, what=f"a {width} px wide window")
 
 
 class UpdateWindow(unittest.TestCase):
@@ -227,6 +184,7 @@ class UpdateWindow(unittest.TestCase):
                            what=f"the download begun (now {text_of(s, '.deck-banner-text')!r})")
         self.assertTrue(curls())
         self.assertTrue(os.path.isdir(download_folder()))
+        program = this_sessions_program()
         closed = time.monotonic()
         try:
             s._call("DELETE", "/window")
@@ -238,7 +196,7 @@ class UpdateWindow(unittest.TestCase):
             self.assertEqual(f.read().strip(), "0")
         self.assertEqual(curls(), [])
         self.assertFalse(os.path.exists(download_folder()))
-        self.assertEqual(harness.programs_under(PROGRAM, env.env["HOME"]), [])
+        self.assertFalse(os.path.exists(f"/proc/{program}"), "the program still runs")
         with open(env.env["APPIMAGE"], "rb") as f:
             self.assertEqual(f.read(), b"the old version")
         try:
@@ -273,21 +231,21 @@ class UpdateWindow(unittest.TestCase):
             const after = range.getBoundingClientRect();
             return [strong.right <= after.left + 1, strong.top, after.top];""")
         self.assertTrue(order[0], order)
-        for look, scheme in (("light", 2), ("dark", 1)):
-            set_scheme(scheme)
-            harness.wait_until(lambda: js(s, "return document.body.classList.contains('light');") == (look == "light"),
-                               what=f"the {look} look")
+        for name, scheme in (("light", 2), ("dark", 1)):
+            look.set_scheme(scheme)
+            harness.wait_until(lambda: js(s, "return document.body.classList.contains('light');") == (name == "light"),
+                               what=f"the {name} look")
             for width in (1320, 900, 650):
                 resize(s, width)
                 heights = js(s, "return [...document.querySelectorAll('.deck-banner')]"
                                 ".map(b => b.getBoundingClientRect().height);")
-                self.assertLess(heights[0], 80, (look, width, heights))
-                self.assertLess(heights[1], 400, (look, width, heights))
+                self.assertLess(heights[0], 80, (name, width, heights))
+                self.assertLess(heights[1], 400, (name, width, heights))
                 buttons = js(s, "return [...document.querySelectorAll('.deck-banner button')]"
                                 ".map(b => b.getBoundingClientRect().right <= window.innerWidth);")
-                self.assertTrue(all(buttons), (look, width, buttons))
-                s.screenshot(f"update_banner_long_{look}_{width}")
-        set_scheme(2)
+                self.assertTrue(all(buttons), (name, width, buttons))
+                s.screenshot(f"update_banner_long_{name}_{width}")
+        look.set_scheme(2)
 
 
 if __name__ == "__main__":
