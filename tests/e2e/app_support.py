@@ -106,7 +106,8 @@ BUS_CONF = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configur
 
 class Look:
     """A private session bus with a stand-in desktop portal whose color-scheme the test sets;
-    started before the environment, so the window finds it. The desktop prefers light at first."""
+    started before the environment, so the window finds it, and ended with it. The desktop
+    prefers light at first."""
 
     def __init__(self, env, tests_bin):
         conf = os.path.join(env.root, "bus.conf")
@@ -118,17 +119,12 @@ class Look:
         self.portal = subprocess.Popen([os.path.join(tests_bin, "e2e_fake_portal"), "2"], stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE, text=True, bufsize=1, env=env.env)
         assert self.portal.stdout.readline().strip() == "ready"
+        env.helpers += [self.bus, self.portal]
 
     def set_scheme(self, value):
         """1: dark, 2: light, 0: no preference."""
         self.portal.stdin.write(f"{value}\n")
         assert self.portal.stdout.readline().strip() == f"set {value}"
-
-    def stop(self):
-        for proc in (self.portal, self.bus):
-            if proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=5)
 
 
 def resize(s, width):

@@ -22,8 +22,6 @@ def setUpModule():
 
 
 def tearDownModule():
-    if look is not None:
-        look.stop()
     env.stop()
 
 

@@ -117,8 +117,6 @@ def setUpModule():
 
 
 def tearDownModule():
-    if look is not None:
-        look.stop()
     env.stop()
     for server in servers:
         server.shutdown()
