@@ -51,12 +51,16 @@ void GtkHost::before_exit(std::function<void()> fn) { impl_->before_exit = std::
 void GtkHost::run() {
     impl_->window->show();
     gtk_main();
-    if (impl_->before_exit) impl_->before_exit();
     // The window is gone: that ends the program. Components and their tasks are not torn
     // down one by one; what they keep is saved as it changes.
+    end(0);
+}
+
+void GtkHost::end(int code) {
+    if (auto work = std::exchange(impl_->before_exit, nullptr)) work();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(0);
+    std::_Exit(code);
 }
 
 void launch(const WindowSettings& settings, webui::Node root) {

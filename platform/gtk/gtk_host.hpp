@@ -29,13 +29,18 @@ public:
     // session. For measurements and tests that talk to the page directly.
     void set_page_filter(std::function<bool(std::string_view)> filter);
 
-    // Runs once when the window has closed, before the process ends (for work that must
-    // reach the disk). Replaces an earlier one.
+    // Runs once before the process ends, however the window mode ends (for work that must
+    // reach the disk, and for ending helpers that must not outlive it). Replaces an earlier one.
     void before_exit(std::function<void()> fn);
 
     // Shows the window and runs the main loop. Closing the window ends the process with
-    // exit code 0.
+    // exit code 0, through end().
     [[noreturn]] void run();
+
+    // Ends the process now with the code: runs the before-exit work, flushes the standard
+    // streams and exits at once. No destructor or exit handler runs, so no job still on the
+    // blocking pool is waited for, and none runs on into a library's exit clean-up.
+    [[noreturn]] void end(int code);
 
 private:
     struct Impl;

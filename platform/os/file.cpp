@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace platform::os {
 
@@ -176,6 +178,29 @@ std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_v
     }
     if (auto synced = sync_folder_of(target); !synced) return std::unexpected(synced.error());
     return stamp_from(st);
+}
+
+std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return std::unexpected(ec.value());
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
+        if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    } else if (errno != ENOENT) {
+        return std::unexpected(errno);
+    }
+    if (!target.has_filename()) return std::unexpected(EISDIR);
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0;; ++attempt) {
+        const fs::path temp = target.parent_path() / (stem + std::to_string(counter++) + ".tmp");
+        auto done = replace_file(target, bytes, temp);
+        if (done) return {};
+        // A name left by an earlier run of the same process id: try the next one.
+        if (done.error() != EEXIST || attempt == 16) return std::unexpected(done.error());
+    }
 }
 
 }  // namespace platform::os

@@ -1,7 +1,7 @@
 #pragma once
 // Whole files: reading one, reading one against bytes already known, writing all bytes to a
-// descriptor, writing a file, and replacing one durably. Every failure is the errno that
-// caused it, for os_error_text.
+// descriptor, writing a file, and replacing one durably (at a temporary name of the caller's
+// or of its own). Every failure is the errno that caused it, for os_error_text.
 //
 // Reading opens without blocking and takes only a regular file: a pipe, a device or a socket
 // in a file's place would block or never end. Such a file is refused with EINVAL, a folder
@@ -65,5 +65,12 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
 // The result is the stamp of the new file.
 std::expected<FileStamp, int> replace_file(const std::filesystem::path& target, std::string_view bytes,
                                       const std::filesystem::path& temp);
+
+// Writes the bytes as the file at `path` so that a failure never leaves it half written: a
+// temporary file beside it, ".{name}.{process id}-{n}.tmp", then replace_file. A file already
+// there must be a regular one: a pipe, a device or a socket is refused with EINVAL without
+// being opened (opening one could wait for good), a folder with EISDIR. A link is followed to
+// the file it names, which is replaced; the link stays.
+std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace platform::os

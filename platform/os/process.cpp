@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,75 @@ public:
     posix_spawn_file_actions_t actions_;
 };
 
+// Opens `path` on descriptor `fd` in the child; false when that fails.
+bool open_as(int fd, const char* path, int flags, mode_t mode) {
+    int got = ::open(path, flags, mode);
+    if (got < 0) return false;
+    if (got == fd) return true;
+    bool ok = ::dup2(got, fd) == fd;
+    ::close(got);
+    return ok;
+}
+
+// posix_spawn cannot ask for the parent-death signal, so this start forks and sets it up in the
+// child itself. Between fork and exec the child only makes system calls (no allocation, no
+// locks); an exec that fails sends its errno back through a close-on-exec pipe.
+std::expected<pid_t, int> fork_exec(const std::string& prog, std::vector<char*>& argv, std::vector<char*>& envp,
+                                    const SpawnOptions& options, bool own_group) {
+    const std::string err_path = options.stderr_file ? options.stderr_file->string() : std::string();
+    const std::string cwd = options.cwd ? options.cwd->string() : std::string();
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(errno);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return std::unexpected(e);
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        int e = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) e = errno;
+        if (e == 0 && ::getppid() != parent) ::_exit(127);  // we are already gone
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; e == 0 && sig < NSIG; ++sig)
+            if (sig != SIGKILL && sig != SIGSTOP) (void)::sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        if (e == 0) ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (e == 0 && options.new_session && ::setsid() < 0) e = errno;
+        if (e == 0 && !options.new_session && own_group && ::setpgid(0, 0) != 0) e = errno;
+        if (e == 0 && options.null_stdio &&
+            !(open_as(0, "/dev/null", O_RDONLY, 0) && open_as(1, "/dev/null", O_WRONLY, 0) &&
+              open_as(2, "/dev/null", O_WRONLY, 0)))
+            e = errno;
+        if (e == 0 && !err_path.empty() && !open_as(2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) e = errno;
+        if (e == 0 && !cwd.empty() && ::chdir(cwd.c_str()) != 0) e = errno;
+        if (e == 0) {
+            ::execve(prog.c_str(), argv.data(), envp.data());
+            e = errno;
+        }
+        (void)!::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int e = 0;
+    ssize_t n;
+    do n = ::read(report[0], &e, sizeof e);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(e);
+    }
+    return pid;
+}
+
 std::expected<pid_t, int> start(const std::filesystem::path& program, const std::vector<std::string>& args,
                                 const SpawnOptions& options, bool own_group) {
     const std::string prog = program.string();
@@ -65,6 +135,8 @@ std::expected<pid_t, int> start(const std::filesystem::path& program, const std:
     }
     for (auto& x : extra) envp.push_back(x.data());
     envp.push_back(nullptr);
+
+    if (options.die_with_parent) return fork_exec(prog, argv, envp, options, own_group);
 
     SpawnSetup s;
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;

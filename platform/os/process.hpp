@@ -25,6 +25,10 @@ struct SpawnOptions {
     // The child starts a session of its own: no terminal, and nothing sent to our session or
     // process group reaches it.
     bool new_session = false;
+    // The child is killed (SIGKILL) when this process ends, however it ends: a helper such as
+    // a download must not run on without us. Linux ties this to the thread that starts the
+    // child, so start such a child from a thread that lives as long as the child is wanted.
+    bool die_with_parent = false;
 };
 
 // Starts the program and returns its process id, or the errno that kept it from starting:

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "appdeck/src/ui/banners/install_progress.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "platform/gtk/system_look.hpp"
 #include "platform/gtk/web_window.hpp"
 #include "src/main/app.hpp"
-#include "src/main/saving.hpp"
 #include "src/main/identity.hpp"
 #include "src/main/server.hpp"
 #include "src/main/window_entry.h"
+#include "src/main/window_exit.hpp"
 
 extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const platform::gtk::WindowSettings* settings) {
     // The module keeps its own copy of the identity record, so it registers it too.
@@ -27,7 +28,10 @@ extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const 
     // The page's prefers-color-scheme follows the desktop's light or dark preference.
     platform::gtk::follow_system_color_scheme();
     auto* host = new platform::gtk::GtkHost(*settings, platform::webui::component(corvelo::main::App));
-    // Closing the window must not drop a save that is still on its way.
-    host->before_exit([] { corvelo::main::finish_pending_saves(); });
+    // However the window mode ends, an install still downloading goes with it, and no save
+    // on its way is dropped; nothing else is waited for.
+    host->before_exit(corvelo::main::before_window_exit);
+    // A finished install ends the process the same way: its script waits for that exit.
+    appdeck::ui::banners::install_hooks().exit = [host](int code) { host->end(code); };
     host->run();
 }

@@ -1,8 +1,12 @@
 """What the whole-window tests of the program share: the program itself under WebDriver,
-its cockpit file, and the real assistant server `corvelo mcp` driven over its standard input."""
+its cockpit file, the real assistant server `corvelo mcp` driven over its standard input, a
+stand-in desktop portal for the light and dark looks, and local servers in place of the
+maker's."""
+import http.server
 import json
 import os
 import subprocess
+import threading
 import time
 
 import harness
@@ -99,3 +103,75 @@ def children(pid):
         if int(fields[1]) == pid:
             out.append((int(name), comm))
     return out
+
+
+BUS_CONF = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir={root}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>
+"""
+
+
+class Look:
+    """A private session bus with a stand-in desktop portal whose color-scheme the test sets;
+    started before the environment, so the window finds it, and ended with it. The desktop
+    prefers light at first."""
+
+    def __init__(self, env, tests_bin):
+        conf = os.path.join(env.root, "bus.conf")
+        with open(conf, "w") as f:
+            f.write(BUS_CONF.format(root=env.root))
+        self.bus = subprocess.Popen(["dbus-daemon", f"--config-file={conf}", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, text=True, env=env.env)
+        env.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+        self.portal = subprocess.Popen([os.path.join(tests_bin, "e2e_fake_portal"), "2"], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True, bufsize=1, env=env.env)
+        assert self.portal.stdout.readline().strip() == "ready"
+        env.helpers += [self.bus, self.portal]
+
+    def set_scheme(self, value):
+        """1: dark, 2: light, 0: no preference."""
+        self.portal.stdin.write(f"{value}\n")
+        assert self.portal.stdout.readline().strip() == f"set {value}"
+
+
+def resize(s, width):
+    s._call("POST", "/window/rect", {"width": width, "height": 860})
+    harness.wait_until(lambda: s.execute("return window.innerWidth;") == width, what=f"a {width} px wide window")
+
+
+class Refusing(http.server.BaseHTTPRequestHandler):
+    """A stand-in proxy that refuses every request, so that nothing leaves the machine."""
+
+    seen = []  # (request line, User-Agent)
+
+    def refuse(self):
+        Refusing.seen.append((self.requestline, self.headers.get("User-Agent")))
+        self.send_response(403)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    do_CONNECT = do_GET = refuse
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(handler, servers, tls=None):
+    """Serves on 127.0.0.1 from a thread; the server joins `servers` for the test to shut down."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    if tls:
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    servers.append(server)
+    return f"{'https' if tls else 'http'}://127.0.0.1:{server.server_address[1]}"
+
+
+def refuse_the_network(env, servers):
+    """Every request but those to 127.0.0.1 goes to a refusing proxy."""
+    proxy = serve(Refusing, servers)
+    for name in ("http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+        env.env[name] = proxy
+    env.env["no_proxy"] = env.env["NO_PROXY"] = "127.0.0.1,localhost"

@@ -96,6 +96,7 @@ class Environment:
         self.xvfb = None
         self.driver = None
         self.port = None
+        self.helpers = []  # processes a test started for the environment, ended with it
 
     def start(self):
         self._start_xvfb()
@@ -148,7 +149,7 @@ class Environment:
             return False
 
     def stop(self):
-        for proc in (self.driver, self.xvfb):
+        for proc in (*reversed(self.helpers), self.driver, self.xvfb):
             if proc is not None and proc.poll() is None:
                 proc.terminate()
                 try:

@@ -5,8 +5,10 @@ import datetime
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -165,6 +167,40 @@ class Sheet(unittest.TestCase):
             data = f.read()
         self.assertTrue(data.startswith("\ufeffName,Next step,Next follow-up,Stage,".encode()))
         self.assertEqual(data.count(b"\n"), 13)
+
+    def test_a_pipe_picked_for_import_or_export_is_answered_at_once_and_saving_goes_on(self):
+        pipe = os.path.join(env.root, "pipe.csv")
+        if not os.path.exists(pipe):
+            os.mkfifo(pipe)  # nobody writes or reads it: opening it would wait for good
+        csv = os.path.join(env.root, "after the pipe.csv")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write("First Name,Last Name\nCleo,Vance\n")
+        # More pipes than the reading threads the window has, then a file that must still import.
+        with open(answers, "w") as f:
+            f.write((pipe + "\n") * 6 + csv + "\n")
+        s = self.start(12)
+        why = "it is not a regular file (a pipe, a device or a socket)"
+        for _ in range(3):
+            started = time.monotonic()
+            click_text(s, ".filters-tools .btn-small", "Import CSV")
+            wait_text(s, ".notice > span", f"Nothing imported from pipe.csv. The file could not be read: {why}.")
+            self.assertLess(time.monotonic() - started, 2.0)
+            s.find(".notice-close").click()
+            started = time.monotonic()
+            click_text(s, ".filters-tools .btn-small", "Export CSV")
+            wait_text(s, ".notice > span", f"Could not save {pipe}: {why}")
+            self.assertLess(time.monotonic() - started, 2.0)
+            s.find(".notice-close").click()
+        self.assertEqual(len(self.names(s)), 12)
+        click_text(s, ".filters-tools .btn-small", "Import CSV")
+        wait_text(s, ".notice > span", "1 line added to Contacts from after the pipe.csv.")
+
+        def saved():
+            with open(cockpit_path()) as f:
+                return [c["cells"].get("name") for c in json.load(f)["contacts"]][-1] == "Cleo Vance"
+
+        harness.wait_until(saved, what="the line imported after the pipes saved")
+        self.assertTrue(stat.S_ISFIFO(os.stat(pipe).st_mode))
 
     def test_a_large_table_draws_only_the_lines_near_the_view(self):
         s = self.start(3000)

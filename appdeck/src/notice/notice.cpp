@@ -122,6 +122,10 @@ platform::runtime::Task<std::optional<Notice>> find_notice() {
     const app::AppInfo* info = app::app_info();
     if (!info) co_return std::nullopt;
     std::string own = std::string(app::MAKER_SITE) + std::string(NOTICE_DIR) + info->id + std::string(NOTICE_FILE);
+#ifdef CORVELO_AUTOMATION
+    // Whole-window tests of a test build serve the notice themselves.
+    if (auto test_url = platform::os::env_var("CORVELO_TEST_NOTICE_URL")) own = *test_url;
+#endif
     std::optional<Notice> notice = co_await fetch_notice(std::move(own));
     if (!notice) {
         std::optional<Notice> shared = co_await fetch_notice(std::string(SHARED_NOTICE));

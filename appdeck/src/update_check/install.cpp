@@ -1,12 +1,15 @@
 #include "appdeck/src/update_check/install.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <openssl/evp.h>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -87,6 +90,10 @@ std::uint64_t size_of(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+// What curl says when a download is larger than it may be; said here too when the server did
+// not state the size, so that curl could not know it in advance.
+constexpr std::string_view TOO_LARGE = "curl: (63) Maximum file size exceeded";
+
 // curl's error output and the record are a few lines; anything larger is not ours.
 constexpr std::size_t SMALL_FILE_LIMIT = 64 * 1024;
 
@@ -156,6 +163,43 @@ std::expected<void, std::string> copy_beside(const fs::path& from, const fs::pat
     return {};
 }
 
+// The install in progress, for abandon_install: its download folder, the copy beside the app,
+// the update record and curl while it runs. curl is reaped only under the lock, so a kill never
+// reaches a process id that was given to another process meanwhile. Never destroyed: it is
+// used until the end.
+struct Running {
+    std::mutex lock;
+    bool abandoned = false;
+    std::optional<fs::path> dir, copy, record;
+    std::optional<pid_t> curl;
+};
+
+Running& running() {
+    static Running* r = new Running;
+    return *r;
+}
+
+void end_child(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Forgets the install when install_update returns, however it returns.
+struct Forget {
+    ~Forget() {
+        Running& r = running();
+        std::lock_guard lock(r.lock);
+        r.dir.reset();
+        r.copy.reset();
+        r.record.reset();
+        r.curl.reset();
+    }
+};
+
+constexpr const char* ABANDONED = "the install was abandoned";
+
 // Writes the record's first line; false when there is no place for it.
 bool write_record(std::string_view version) {
     auto path = update_record_path();
@@ -167,6 +211,36 @@ bool write_record(std::string_view version) {
 }
 
 }  // namespace
+
+bool has_appimage_magic(std::string_view head) {
+    return head.size() >= 11 && head.substr(8, 3) == std::string_view("AI\x02", 3);
+}
+
+bool is_appimage_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[11];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        ssize_t n = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return has_appimage_magic(std::string_view(head, got));
+}
+
+void abandon_install() {
+    Running& r = running();
+    std::lock_guard lock(r.lock);
+    r.abandoned = true;
+    if (r.curl) end_child(*r.curl);
+    r.curl.reset();
+    if (r.copy) ::unlink(r.copy->c_str());
+    if (r.record) ::unlink(r.record->c_str());
+    if (r.dir) remove_folder(*r.dir);
+}
 
 std::string download_failure_text(std::string_view said) {
     if (!platform::text::is_valid_utf8(said)) said = {};
@@ -188,11 +262,9 @@ std::optional<fs::path> installed_exe(std::string_view url) {
     std::string name = download_file_name(url);
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || lower(std::string_view(name).substr(dot + 1)) != "appimage") return std::nullopt;
-    auto appimage = platform::os::env_var("APPIMAGE");
-    if (!appimage || appimage->empty() || (*appimage)[0] != '/' || appimage->find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    fs::path exe = fs::path(*appimage).lexically_normal();
+    auto appimage = platform::os::own_appimage();
+    if (!appimage) return std::nullopt;
+    fs::path exe = appimage->lexically_normal();
     if (!exe.has_filename()) return std::nullopt;
     struct stat file{}, folder{};
     if (::lstat(exe.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) return std::nullopt;
@@ -252,6 +324,13 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     auto dir = update_download_dir(offer.version);
     if (!cache || !dir) return Failure("couldn't make the download folder: there is no cache folder");
 
+    Running& run = running();
+    Forget forget;
+    {
+        std::lock_guard lock(run.lock);
+        if (run.abandoned) return Failure(ABANDONED);
+        run.dir = dir;
+    }
     remove_folder(*dir);
     int made = make_private_folders(*cache, fs::path("velmora") / "updates");
     if (made == 0 && ::mkdir(dir->c_str(), 0700) != 0) made = errno;
@@ -268,18 +347,39 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     platform::os::SpawnOptions curl_options;
     curl_options.null_stdio = true;
     curl_options.stderr_file = curl_errors;
-    auto curl = platform::os::spawn(
-        CURL,
-        {"--fail", "--silent", "--show-error", "--location", "--proto", "=https", "--proto-redir", "=https", "--retry",
-         "2", "--connect-timeout", "15", "--user-agent", info->id + "/" + info->version + " (update)", "--output",
-         download.string(), "--url", offer.url},
-        curl_options);
+    curl_options.die_with_parent = true;  // this thread waits for curl throughout
+    std::expected<pid_t, int> curl;
+    {
+        std::lock_guard lock(run.lock);
+        if (run.abandoned) return fail(ABANDONED);
+        curl = platform::os::spawn(
+            CURL,
+            {"--fail", "--silent", "--show-error", "--location", "--proto", "=https", "--proto-redir", "=https",
+             "--retry", "2", "--connect-timeout", "15", "--max-filesize", std::to_string(MAX_DOWNLOAD_BYTES),
+             "--user-agent", info->id + "/" + info->version + " (update)", "--output", download.string(), "--url",
+             offer.url},
+            curl_options);
+        if (curl) run.curl = *curl;
+    }
     if (!curl) return fail("couldn't start curl: " + platform::os::os_error_text(curl.error()));
     for (;;) {
-        auto ended = platform::os::try_wait_child(*curl);
+        std::expected<std::optional<int>, int> ended;
+        std::uint64_t size = 0;
+        {
+            std::lock_guard lock(run.lock);
+            if (run.abandoned) return fail(ABANDONED);
+            ended = platform::os::try_wait_child(*curl);
+            if (!ended || *ended) run.curl.reset();
+            // curl knows the size in advance only when the server states it.
+            if (ended && !*ended && (size = size_of(download)) > MAX_DOWNLOAD_BYTES) {
+                end_child(*curl);
+                run.curl.reset();
+                return fail(download_failure_text(TOO_LARGE));
+            }
+        }
         if (!ended) return fail(platform::os::os_error_text(ended.error()));
         if (!*ended) {
-            report(InstallStage::downloading(size_of(download)));
+            report(InstallStage::downloading(size));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             continue;
         }
@@ -297,9 +397,26 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         case Signature::Foreign: return fail("the new version is signed by someone else");
     }
 
+    // A signed file of another kind from the same release must not take the program's place.
+    if (!is_appimage_file(download)) return fail("the download isn't an AppImage");
+
     report(InstallStage::installing());
     const fs::path setup = app->parent_path() / ("." + app->filename().string() + ".update");
+    {
+        std::lock_guard lock(run.lock);
+        if (run.abandoned) return fail(ABANDONED);
+        run.copy = setup;
+    }
     if (auto copied = copy_beside(download, setup, *digest); !copied) return fail(copied.error());
+    {
+        // A record left by an install that never handed over would report it as unfinished.
+        std::lock_guard lock(run.lock);
+        if (run.abandoned) {
+            ::unlink(setup.c_str());
+            return fail(ABANDONED);
+        }
+        run.record = update_record_path();
+    }
     fs::path record = write_record(offer.version) ? *update_record_path() : *dir / "result";
 
     platform::os::SpawnOptions script;
@@ -310,10 +427,20 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
                   {"DECK_DIR", dir->string()},
                   {"DECK_APP", app->string()},
                   {"DECK_RECORD", record.string()}};
+    std::lock_guard lock(run.lock);
+    if (run.abandoned) {
+        ::unlink(setup.c_str());
+        if (run.record) ::unlink(run.record->c_str());
+        return fail(ABANDONED);
+    }
     if (auto started = platform::os::spawn_detached(SHELL, {"-c", HANDOVER_SCRIPT}, script); !started) {
         ::unlink(setup.c_str());
         return Failure("couldn't start the install (" + platform::os::os_error_text(started.error()) + ")");
     }
+    // Handed over: from here the script owns the folder, the copy and the record.
+    run.dir.reset();
+    run.copy.reset();
+    run.record.reset();
     return {};
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // Installing an offered update in place of the running AppImage.
 //
-// This copy can update itself only when it runs as an AppImage the user may replace: $APPIMAGE
-// is an absolute path to a regular file the user owns, in a folder the user owns that neither
-// group nor others may write, and the download is an ".appimage". The download goes into a
-// private folder, $XDG_CACHE_HOME/velmora/updates/{id}-update-{version} (mode 0700), by
-// /usr/bin/curl; it must match the published SHA-256 digest and carry the maker's Ed25519
-// signature over "{id}\n{version}\n{digest}\n", checked against the key fixed at build time.
-// Nothing skips a check. The verified file is then copied beside the AppImage and a fixed
-// /bin/sh script, started in a session of its own, waits for this process to end, renames the
-// copy over the AppImage, removes the download folder and starts the AppImage again.
+// This copy can update itself only when it runs as an AppImage the user may replace: the image
+// this program runs from (platform::os::own_appimage) is a regular file the user owns, in a
+// folder the user owns that neither group nor others may write, and the download is an
+// ".appimage". The download goes into a private folder,
+// $XDG_CACHE_HOME/velmora/updates/{id}-update-{version} (mode 0700), by /usr/bin/curl, at most
+// 1 GiB; it must match the published SHA-256 digest, carry the maker's Ed25519 signature over
+// "{id}\n{version}\n{digest}\n", checked against the key fixed at build time, and be an
+// AppImage of type 2. Nothing skips a check. The verified file is then copied beside the
+// AppImage and a fixed /bin/sh script, started in a session of its own, waits for this process
+// to end, renames the copy over the AppImage, removes the download folder and starts the
+// AppImage again.
 //
 // The update record, $XDG_DATA_HOME/velmora/updates/{id}.txt, holds the version handed over
 // (line 1) and the script's failure, if any (line 2); the next start reads it once.
@@ -35,6 +37,9 @@ struct InstallStage {
     static InstallStage installing() { return {Kind::Installing, 0}; }
     bool operator==(const InstallStage&) const = default;
 };
+
+// The largest download an update may be.
+inline constexpr std::uint64_t MAX_DOWNLOAD_BYTES = std::uint64_t(1) << 30;
 
 // Called from the install's own thread with each stage it reaches.
 using InstallProgress = std::function<void(const InstallStage&)>;
@@ -70,6 +75,16 @@ std::optional<std::filesystem::path> update_download_dir(std::string_view versio
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress);
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key);
+
+// Whether the file's first bytes mark an AppImage of type 2: bytes 8 to 10 are "AI" and 0x02.
+bool has_appimage_magic(std::string_view head);
+bool is_appimage_file(const std::filesystem::path& path);
+
+// Ends the running install for good, from any thread, for the end of the process: curl is
+// killed and reaped, the download folder and the copy beside the AppImage are removed, and
+// the install returns "the install was abandoned" without handing over; no later install
+// starts. An install that has already handed over to its script is left to it.
+void abandon_install();
 
 // $XDG_DATA_HOME/velmora/updates/{id}.txt; none without AppInfo or a data folder.
 std::optional<std::filesystem::path> update_record_path();

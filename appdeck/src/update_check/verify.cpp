@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <memory>
 
 namespace appdeck::update_check {
@@ -89,6 +91,14 @@ bool digest_matches(const Digest& digest, std::string_view published) {
 }
 
 std::string_view built_in_update_key() {
+#ifdef CORVELO_AUTOMATION
+    // Whole-window tests of a test build bring a key of their own.
+    static const std::string test_key = [] {
+        const char* k = std::getenv("CORVELO_TEST_UPDATE_KEY");
+        return std::string(k ? k : "");
+    }();
+    if (!test_key.empty()) return test_key;
+#endif
 #ifdef APPDECK_UPDATE_KEY
     return APPDECK_UPDATE_KEY;
 #else

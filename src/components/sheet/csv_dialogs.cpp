@@ -1,14 +1,12 @@
 #include "src/components/sheet/csv_dialogs.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <expected>
 #include <fmt/format.h>
 
 #include "platform/dialogs/file_dialogs.hpp"
 #include "platform/os/error.hpp"
+#include "platform/os/file.hpp"
 #include "platform/runtime/blocking.hpp"
 #include "platform/text/utf8.hpp"
 #include "src/model/csv_import.hpp"
@@ -20,44 +18,10 @@ using platform::runtime::Task;
 
 namespace {
 
-// The whole file, or the system's error text.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(platform::os::last_os_error_text());
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto error = platform::os::last_os_error_text();
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Creates the file or replaces its contents; the system's error text when that fails.
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return platform::os::last_os_error_text();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto error = platform::os::last_os_error_text();
-            ::close(fd);
-            return error;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return platform::os::last_os_error_text();
-    return std::nullopt;
+// Why a file could not be read or written, as the end of a sentence.
+std::string reason(int error) {
+    if (error == EINVAL) return "it is not a regular file (a pipe, a device or a socket)";
+    return platform::os::os_error_text(error);
 }
 
 }  // namespace
@@ -84,12 +48,14 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
 
     const std::string name = dialogs::display_name(*path);
     const std::filesystem::path chosen = *path;
-    auto job = platform::runtime::spawn_blocking([chosen] { return read_whole_file(chosen); });
+    // Only a regular file is read, so a pipe or a device in its place answers at once instead
+    // of holding a thread of the pool for good.
+    auto job = platform::runtime::spawn_blocking([chosen] { return platform::os::read_file(chosen); });
     auto read = co_await job;
     if (read.cancelled()) co_return;
     if (!read.has_value() || !read.value()) {
-        const std::string error = read.has_value() ? read.value().error() : read.message();
-        notice.set(fmt::format("Nothing imported from {}. The file could not be read: {}", name, error));
+        const std::string error = read.has_value() ? reason(read.value().error()) : read.message();
+        notice.set(fmt::format("Nothing imported from {}. The file could not be read: {}.", name, error));
         co_return;
     }
 
@@ -111,8 +77,19 @@ Task<void> export_csv_dialog(std::string csv, OptionalTextSignal notice, std::ui
     dialogs::Choice path = co_await dialog;
     if (!path) co_return;
     const std::string shown = dialogs::display_path(*path);
-    if (auto error = write_whole_file(*path, csv)) notice.set(fmt::format("Could not save {}: {}", shown, *error));
-    else notice.set(fmt::format("{} lines saved to {}", lines, shown));
+    // Written off the main thread, beside the file and then renamed over it: a failed export
+    // leaves the old file whole, and a pipe in its place is refused without being opened.
+    const std::filesystem::path chosen = *path;
+    auto job = platform::runtime::spawn_blocking(
+        [chosen, csv = std::move(csv)] { return platform::os::write_file_atomically(chosen, csv); });
+    auto written = co_await job;
+    if (written.cancelled()) co_return;
+    if (!written.has_value() || !written.value()) {
+        const std::string error = written.has_value() ? reason(written.value().error()) : written.message();
+        notice.set(fmt::format("Could not save {}: {}", shown, error));
+        co_return;
+    }
+    notice.set(fmt::format("{} lines saved to {}", lines, shown));
 }
 
 }  // namespace corvelo::components::sheet

@@ -21,12 +21,15 @@ std::string export_file_name(model::TableKind table);
 
 // Asks for a file, reads it on the blocking pool, imports it into the table and clears the
 // filter and the search so the new lines show; the notice reports the outcome. A cancel changes
-// nothing; a file that cannot be read changes nothing but the notice.
+// nothing; a file that cannot be read changes nothing but the notice, and one that is not a
+// regular file (a pipe, say) is refused without being opened for reading.
 platform::runtime::Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalTextSignal filter,
                                                 OptionalTextSignal notice, platform::text::Day today,
                                                 model::TableKind table);
 
-// Asks where to save `csv` (the table as it was at the click) and writes it there.
+// Asks where to save `csv` (the table as it was at the click) and writes it there on the
+// blocking pool, through a temporary file renamed over the old one; a pipe or a device in its
+// place is refused at once.
 platform::runtime::Task<void> export_csv_dialog(std::string csv, OptionalTextSignal notice, std::uint64_t lines,
                                                 model::TableKind table);
 

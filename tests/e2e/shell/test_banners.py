@@ -5,23 +5,23 @@ import http.server
 import json
 import os
 import sys
-import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
+from app_support import Refusing, refuse_the_network, serve  # noqa: E402
 
 PROGRAM = os.environ.get("CORVELO_E2E_PROGRAM", "build/bin/corvelo")
 ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
 MANIFEST = {"version": "0.2.0", "platforms": {"linux": {"appimage": {"url": "https://d.test/C.AppImage", "sha256": "ab"}}}}
 env = None
 servers = []
-seen = []  # (server, request line, User-Agent)
+seen = []  # (request line, User-Agent) of the manifest server
 
 
 class Manifest(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        seen.append(("manifest", self.requestline, self.headers.get("User-Agent")))
+        seen.append((self.requestline, self.headers.get("User-Agent")))
         body = json.dumps(MANIFEST).encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
@@ -33,35 +33,12 @@ class Manifest(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Refusing(http.server.BaseHTTPRequestHandler):
-    def refuse(self):
-        seen.append(("proxy", self.requestline, self.headers.get("User-Agent")))
-        self.send_response(403)
-        self.send_header("Content-Length", "0")
-        self.end_headers()
-
-    do_CONNECT = do_GET = refuse
-
-    def log_message(self, *args):
-        pass
-
-
-def serve(handler):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    servers.append(server)
-    return f"http://127.0.0.1:{server.server_address[1]}"
-
-
 def setUpModule():
     global env
     env = harness.Environment(artifacts=ARTIFACTS)
-    proxy = serve(Refusing)
+    refuse_the_network(env, servers)
     env.env.pop("DISABLE_UPDATE_CHECK", None)
-    env.env["VELMORA_UPDATE_URL"] = serve(Manifest) + "/latest.json"
-    for name in ("http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
-        env.env[name] = proxy
-    env.env["no_proxy"] = env.env["NO_PROXY"] = "127.0.0.1,localhost"
+    env.env["VELMORA_UPDATE_URL"] = serve(Manifest, servers) + "/latest.json"
     env.start()
 
 
@@ -90,13 +67,13 @@ class UpdateBanner(unittest.TestCase):
                       "return [st.position, st.top, st.zIndex];")
         self.assertEqual(strip, ["fixed", "44px", "999"])
         s.screenshot("update_banner")
-        self.assertIn(("manifest", "GET /latest.json HTTP/1.1", "corvelo/0.1.5 (updater)"), seen)
+        self.assertIn(("GET /latest.json HTTP/1.1", "corvelo/0.1.5 (updater)"), seen)
         s.find(".deck-banner-close").click()
         harness.wait_until(lambda: js(s, "return document.querySelectorAll('.deck-banner').length;") == 0,
                            what="the banner to close")
         # The notices went to the stand-in proxy, which refused them: no notice banner.
-        harness.wait_until(lambda: any(kind == "proxy" for kind, _, _ in seen), timeout=10, what="the notice request")
-        self.assertTrue(all("velmora.app" in line for kind, line, _ in seen if kind == "proxy"), seen)
+        harness.wait_until(lambda: Refusing.seen, timeout=10, what="the notice request")
+        self.assertTrue(all("velmora.app" in line for line, _ in Refusing.seen), Refusing.seen)
         self.assertEqual(js(s, "return document.querySelectorAll('.deck-notice').length;"), 0)
 
 

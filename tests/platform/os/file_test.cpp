@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -176,4 +180,57 @@ TEST(OsFile, AStampTellsAReplacedOrRewrittenFileFromTheSameOne) {
     write_file(target, "three, in place");
     EXPECT_NE(os::stamp_of(target), *second) << "a write in place another size";
     EXPECT_EQ(os::stamp_of(dir / "missing"), std::unexpected(ENOENT));
+}
+
+TEST(OsFile, WritingAtomicallyRefusesWhatIsNoRegularFileAtOnceAndFollowsALink) {
+    TempDir dir;
+    write_file(dir / "old.csv", "old bytes");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // nobody reads it: opening would wait
+    write_file(dir / "real.csv", "linked");
+    fs::create_symlink(dir / "real.csv", dir / "link.csv");
+    fs::create_symlink(dir / "pipe", dir / "link-to-pipe");
+    struct Case {
+        const char* name;
+        std::expected<void, int> want;
+        const char* written;  // what the name reads afterwards, when it is a file
+    };
+    const Case cases[] = {
+        {"new.csv", {}, "x,y"},
+        {"old.csv", {}, "x,y"},
+        {"link.csv", {}, "x,y"},
+        {"pipe", std::unexpected(EINVAL), nullptr},
+        {"link-to-pipe", std::unexpected(EINVAL), nullptr},
+        {"folder", std::unexpected(EISDIR), nullptr},
+        {"missing/new.csv", std::unexpected(ENOENT), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::write_file_atomically(dir / c.name, "x,y"), c.want);
+        if (c.written) EXPECT_EQ(read_file(dir / c.name), c.written);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(read_file(dir / "real.csv"), "x,y");
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_EQ(os::write_file_atomically("/dev/null", "x"), std::unexpected(EINVAL));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder", "link-to-pipe", "link.csv", "new.csv",
+                                                              "old.csv", "pipe", "real.csv"}));
+}
+
+TEST(OsFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    TempDir dir;
+    write_file(dir / "out.csv", "old bytes");
+    // A file size limit makes the write fail part way, whoever runs the test.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = os::write_file_atomically(dir / "out.csv", long_text(100000));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(r, std::unexpected(EFBIG));
+    EXPECT_EQ(read_file(dir / "out.csv"), "old bytes");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/os/env.hpp"
 #include "platform/os/error.hpp"
@@ -90,12 +93,45 @@ TEST(OsError, SystemDescriptionThenNumber) {
 TEST(OsSelf, ExecutableAndProcessId) {
     EnvGuard env;
     env.unset("APPIMAGE");
+    env.unset("APPDIR");
     auto exe = os::current_exe();
     ASSERT_TRUE(exe);
     EXPECT_EQ(exe->filename(), "test_platform_os");
-    env.set("APPIMAGE", "/opt/Corvelo.AppImage");
-    EXPECT_EQ(os::current_exe(), std::filesystem::path("/opt/Corvelo.AppImage"));
-    env.set("APPIMAGE", "relative.AppImage");
-    EXPECT_EQ(os::current_exe(), exe);
+    const std::string here = exe->parent_path().string();
+    const std::string above = exe->parent_path().parent_path().string();
+    // The AppImage counts only while this program runs from inside the image's mount.
+    struct Case { const char* image; std::string appdir; std::optional<std::filesystem::path> expected; };
+    const std::vector<Case> cases = {
+        {"/opt/Corvelo.AppImage", here, std::filesystem::path("/opt/Corvelo.AppImage")},
+        {"/opt/Corvelo.AppImage", above, std::filesystem::path("/opt/Corvelo.AppImage")},
+        {"/opt/Corvelo.AppImage", here + "/", std::filesystem::path("/opt/Corvelo.AppImage")},
+        {"/opt/Editor.AppImage", "/tmp/.mount_EditorQx1", exe},  // inherited from another image
+        {"/opt/Corvelo.AppImage", "", exe},
+        {"/opt/Corvelo.AppImage", "relative/mount", exe},
+        {"/opt/Corvelo.AppImage", "/", exe},
+        {"/opt/Corvelo.AppImage", exe->string(), exe},  // the program itself is no folder
+        {"relative.AppImage", here, exe},
+        {"", here, exe},
+    };
+    for (const auto& c : cases) {
+        env.set("APPIMAGE", c.image);
+        if (c.appdir.empty()) env.unset("APPDIR");
+        else env.set("APPDIR", c.appdir);
+        EXPECT_EQ(os::current_exe(), c.expected) << c.image << " in " << c.appdir;
+    }
     EXPECT_GT(os::process_id(), 0);
+}
+
+TEST(OsSelf, LiesInsideComparesWholeComponents) {
+    struct Case { const char* exe; const char* folder; bool inside; };
+    const std::vector<Case> cases = {
+        {"/tmp/.mount_CorvAb/usr/bin/corvelo", "/tmp/.mount_CorvAb", true},
+        {"/tmp/.mount_CorvAb/usr/bin/corvelo", "/tmp/.mount_CorvAb/", true},
+        {"/tmp/.mount_CorvAb/corvelo", "/tmp/.mount_Corv", false},
+        {"/tmp/.mount_CorvAb", "/tmp/.mount_CorvAb", false},
+        {"/tmp/.mount_CorvAb/../elsewhere/corvelo", "/tmp/.mount_CorvAb", false},
+        {"/usr/bin/corvelo", "/", false},
+        {"/usr/bin/corvelo", "/usr/lib", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::lies_inside(c.exe, c.folder), c.inside) << c.exe << " in " << c.folder;
 }

@@ -110,3 +110,34 @@ TEST(OsSpawn, ErrorOutputToAFilePollingAndAStartInASessionOfItsOwn) {
     EXPECT_EQ(pgid, self);
     EXPECT_NE(sid, getsid(0));
 }
+
+// A child that must die with us starts the same way as any other: its options hold, a failed
+// start reports the errno, and the child carries the parent-death signal.
+TEST(OsSpawn, AChildThatDiesWithItsParentKeepsEveryOtherOption) {
+    TempDir dir;
+    os::SpawnOptions opt;
+    opt.die_with_parent = true;
+    opt.null_stdio = true;
+    opt.stderr_file = dir / "err.txt";
+    opt.cwd = dir.path();
+    opt.env = {{"GREETING", "hello there"}};
+    auto pid = os::spawn("/bin/sh", {"-c", "echo \"$GREETING\" >&2; pwd > where; grep '^SigBlk' /proc/self/status > signals; exit 5"}, opt);
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(os::wait_child(*pid), 5);
+    EXPECT_EQ(read_file(dir / "err.txt"), "hello there\n");
+    EXPECT_EQ(read_file(dir / "where"), dir.path().string() + "\n");
+    EXPECT_NE(read_file(dir / "signals").find("SigBlk:\t0000000000000000"), std::string::npos) << read_file(dir / "signals");
+
+    struct Case { const char* program; std::optional<std::filesystem::path> cwd; int error; };
+    const Case cases[] = {
+        {"/nowhere/program", std::nullopt, ENOENT},
+        {"relative/program", std::nullopt, EINVAL},
+        {"/bin/true", dir / "no such folder", ENOENT},
+    };
+    for (const auto& c : cases) {
+        os::SpawnOptions o;
+        o.die_with_parent = true;
+        o.cwd = c.cwd;
+        EXPECT_EQ(err(os::spawn(c.program, {}, o)), c.error) << c.program;
+    }
+}

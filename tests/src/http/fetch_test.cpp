@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fmt/format.h>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -86,6 +89,34 @@ TEST(Fetch, DecodesTheBodyByItsCharset) {
         auto r = fetch(get(s.url()));
         ASSERT_TRUE(r) << c.type;
         EXPECT_EQ(r->text, c.want) << c.type;
+    }
+}
+
+TEST(Fetch, ABodyPastOneMebibyteIsNoAnswer) {
+    const std::size_t limit = corvelo::http::MAX_BODY_BYTES;
+    auto chunked = [](std::size_t n) {
+        // No stated length, so the limit must hold while the body arrives.
+        std::string bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (std::size_t sent = 0; sent < n;) {
+            std::size_t piece = std::min<std::size_t>(n - sent, 65536);
+            bytes += fmt::format("{:x}\r\n", piece) + std::string(piece, 'a') + "\r\n";
+            sent += piece;
+        }
+        return bytes + "0\r\n\r\n";
+    };
+    struct Case { const char* what; std::string response; std::optional<std::size_t> length; };
+    const std::vector<Case> cases = {
+        {"exactly the limit", LocalHttpServer::response(200, std::string(limit, 'a')), limit},
+        {"one byte more", LocalHttpServer::response(200, std::string(limit + 1, 'a')), std::nullopt},
+        {"a stated length far beyond", "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nab",
+         std::nullopt},
+        {"chunked, the limit", chunked(limit), limit},
+        {"chunked, beyond", chunked(limit + 70000), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LocalHttpServer s(answer(c.response));
+        auto r = fetch(get(s.url("/big")));
+        EXPECT_EQ(r ? std::optional<std::size_t>(r->text.size()) : std::nullopt, c.length) << c.what;
     }
 }
 

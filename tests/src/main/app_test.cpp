@@ -17,6 +17,7 @@
 #include "src/components/ui/ui.hpp"
 #include "src/main/app.hpp"
 #include "src/main/saving.hpp"
+#include "src/main/window_exit.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
 #include "tests/support/env_guard.hpp"
@@ -162,6 +163,19 @@ TEST_F(AppTest, EveryChangeIsSavedAndTheLatestOfSeveralWins) {
     auto on_disk = corvelo::model::cockpit_from_json(read_file(file()));
     ASSERT_TRUE(on_disk.has_value());
     EXPECT_EQ(on_disk->contacts.size(), before + 5);
+    EXPECT_EQ(*on_disk, state());
+}
+
+TEST_F(AppTest, BeforeTheProcessEndsTheChangesOnTheirWayAreWritten) {
+    open();
+    const std::size_t before = state().contacts.size();
+    // Typed while "Installing…" shows, or just before the window closed: the exit follows at
+    // once, without another turn of the main loop.
+    for (int i = 0; i < 3; ++i) host->click(".add");
+    corvelo::main::before_window_exit();
+    auto on_disk = corvelo::model::cockpit_from_json(read_file(file()));
+    ASSERT_TRUE(on_disk.has_value());
+    EXPECT_EQ(on_disk->contacts.size(), before + 3);
     EXPECT_EQ(*on_disk, state());
 }
 

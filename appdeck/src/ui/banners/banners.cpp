@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "appdeck/src/app/app_info.hpp"
 #include "appdeck/src/library/open.hpp"
 #include "appdeck/src/ui/banners/install_progress.hpp"
@@ -22,7 +24,7 @@ const std::string_view BANNERS_CSS =
     "font-family: -apple-system, BlinkMacSystemFont, \"Segoe UI\", system-ui, sans-serif; font-size: 13px; "
     "line-height: 1.4; box-shadow: 0 2px 6px rgba(0, 0, 0, 0.25); pointer-events: auto; }\n"
     ".deck-banner + .deck-banner { border-top: 1px solid rgba(255, 255, 255, 0.25); }\n"
-    ".deck-banner-text { flex: 1; min-width: 0; }\n"
+    ".deck-banner-text { flex: 1; min-width: 0; overflow-wrap: anywhere; }\n"
     ".deck-banner-text strong { font-weight: 700; }\n"
     ".deck-banner-link { flex-shrink: 0; padding: 4px 10px; margin: 0; border: 1px solid rgba(255, 255, 255, 0.45); "
     "border-radius: 5px; background: transparent; color: #fff; font: inherit; font-weight: 600; "
@@ -58,12 +60,24 @@ Texts update_texts(const std::optional<InstallStage>& stage, const std::optional
     return {};
 }
 
+// A text from the server, as it shows: cut, and isolated so that its direction marks stay
+// inside it and never turn the words around it.
+Node server_text(std::string_view t, std::size_t limit) { return el("bdi", {}, text(shown_cut(t, limit))); }
+
+// The same inside an attribute, where no element can isolate it: between first-strong and
+// pop isolate marks, needed only when the text holds more than ASCII.
+std::string isolated(std::string t) {
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? t : "\u2068" + t + "\u2069";
+}
+
 Node update_banner(const UpdateInfo& offer, bool installable, const std::optional<InstallStage>& stage,
                    const std::optional<std::string>& error, const std::string& name, const std::string& current,
                    Offer offer_value, Stage stage_value, Error error_value, Tasks tasks,
                    const Callback<std::string>& on_event) {
     Texts t = update_texts(stage, error, name, current);
-    Node words = span({cls("deck-banner-text")}, text(t.first), el("strong", {}, text(offer.version)), text(t.last));
+    Node words = span({cls("deck-banner-text")}, text(t.first), el("strong", {}, server_text(offer.version, VERSION_SHOWN)),
+                      text(t.last));
     if (stage) return div({cls("deck-banner"), attr("role", "status")}, std::move(words));
 
     auto install_click = [offer, on_event, stage_value, error_value, tasks] {
@@ -80,7 +94,7 @@ Node update_banner(const UpdateInfo& offer, bool installable, const std::optiona
                std::move(words),
                installable ? button({cls("deck-banner-link"),
                                      title(fmt::format("Download {}, check it, install it in place of this version and restart {}",
-                                                       offer.version, name)),
+                                                       isolated(shown_cut(offer.version, VERSION_SHOWN)), name)),
                                      on_click(install_click)},
                                     text("Install & restart"))
                            : button({cls("deck-banner-link"), on_click(download_click)}, text("Download")),
@@ -93,9 +107,9 @@ Node notice_banner(const notice::Notice& n, Signal<std::optional<notice::Notice>
     std::optional<std::string> url = n.url;
     std::string id = n.id;
     return div({cls("deck-banner deck-notice"), attr("role", "status")},
-               span({cls("deck-banner-text")}, text(n.text)),
+               span({cls("deck-banner-text")}, server_text(n.text, NOTICE_SHOWN)),
                url ? button({cls("deck-banner-link"), on_click([url] { (void)library::open_url(*url); })},
-                            text(n.link_text.value_or("Open")))
+                            n.link_text ? server_text(*n.link_text, LINK_SHOWN) : text("Open"))
                    : empty(),
                button({cls("deck-banner-close"), title("Don't show this message again"), aria_label("Dismiss the message"),
                        on_click([id, notice_value] {
@@ -106,6 +120,16 @@ Node notice_banner(const notice::Notice& n, Signal<std::optional<notice::Notice>
 }
 
 }  // namespace
+
+std::string shown_cut(std::string_view t, std::size_t limit) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (chars == limit) return std::string(t.substr(0, i)) + "\u2026";
+        ++chars;
+    }
+    return std::string(t);
+}
 
 std::string megabytes(std::uint64_t bytes) { return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1'000'000.0); }
 

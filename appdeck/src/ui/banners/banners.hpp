@@ -3,6 +3,7 @@
 // availability, the install's progress or why it failed) and the maker's notice until it is
 // dismissed, then whatever banners the host adds. On its first render it starts the update
 // check and the notice lookup, which live as long as it does.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,15 @@ struct BannersProps {
 
 // Two roots: a style element with the banners stylesheet, then the strip.
 platform::webui::Node Banners(platform::webui::Scope& cx, const BannersProps& props);
+
+// Texts from the server are shown cut to these many characters, "…" in place of the rest, each
+// in an element of its own direction; what is stored and compared stays whole.
+inline constexpr std::size_t VERSION_SHOWN = 40;
+inline constexpr std::size_t NOTICE_SHOWN = 500;
+inline constexpr std::size_t LINK_SHOWN = 40;
+
+// The first `limit` characters of the UTF-8 text, then "…"; the text itself when it is no longer.
+std::string shown_cut(std::string_view text, std::size_t limit);
 
 // "3.4 MB": the byte count in millions, to one decimal.
 std::string megabytes(std::uint64_t bytes);

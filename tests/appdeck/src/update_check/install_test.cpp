@@ -1,6 +1,7 @@
 #include "appdeck/src/update_check/install.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
 }
 
 const std::string VERSION = "1.4.0";
+const std::string NOT_AN_APPIMAGE = "!<arch>\ndebian-binary   1342177280  0     0     100644  4         `\n2.0\n";
 const std::string FILE_NAME = "Corvelo-1.4.0-x86_64.AppImage";
 
 // One CA, one server certificate for 127.0.0.1, two signing keys (the maker's and a stranger's),
@@ -80,8 +82,14 @@ protected:
         marker_ = dir_.path() / "started";
         write_file(appimage_, "#!/bin/sh\necho old > '" + marker_.string() + "'\n");
         fs::permissions(appimage_, fs::perms::owner_all);
-        new_version_ = "#!/bin/sh\necho \"new $*\" > '" + marker_.string() + "'\n";
+        // A real program marked as an AppImage of type 2 (bytes 8 to 10, which the loader
+        // leaves alone).
+        new_version_ = read_file(FAKE_APPIMAGE);
+        new_version_.replace(8, 3, "AI\x02", 3);
+        setenv("FAKE_APPIMAGE_MARKER", marker_.string().c_str(), 1);
         setenv("APPIMAGE", appimage_.string().c_str(), 1);
+        // This test and its helper both run from inside the build: that stands for the mount.
+        setenv("APPDIR", fs::path(INSTALL_HELPER).parent_path().parent_path().c_str(), 1);
         std::error_code ec;
         fs::remove_all(testsupport::process_root() / "home/.cache/velmora", ec);
         fs::remove_all(testsupport::process_root() / "home/.local/share/velmora", ec);
@@ -108,6 +116,21 @@ protected:
         return [bytes = new_version_](const std::string& request) {
             if (request.starts_with("GET /" + FILE_NAME + "?src=updater ")) {
                 return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, bytes)}};
+            }
+            if (request.starts_with("GET /Corvelo.deb.AppImage?src=updater ")) {
+                return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, NOT_AN_APPIMAGE)}};
+            }
+            if (request.starts_with("GET /Huge.AppImage?src=updater ")) {
+                return std::vector<LocalHttpServer::Piece>{
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\nabc"}};
+            }
+            if (request.starts_with("GET /Slow.AppImage?src=updater&")) {
+                // A start, then a trickle that outlasts the test unless the download is ended.
+                std::vector<LocalHttpServer::Piece> pieces{
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n" +
+                     std::string(4096, 'x')}};
+                for (int i = 0; i < 150; ++i) pieces.push_back({std::string(100, 'x'), 100ms});
+                return pieces;
             }
             return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(404, "<p>not here</p>")}};
         };
@@ -182,6 +205,14 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
         {"not found", with([&](UpdateInfo& o) { o.url = server.url("/Corvelo-9.AppImage?src=updater"); }), key("maker"),
          "the download failed ((22) The requested URL returned error: 404)", true},
         {"plain http", with([&](UpdateInfo& o) { o.url = "http" + o.url.substr(5); }), key("maker"), "", true},
+        {"signed but no AppImage", with([&](UpdateInfo& o) {
+             o.url = server.url("/Corvelo.deb.AppImage?src=updater");
+             o.sha256 = digest_of(NOT_AN_APPIMAGE);
+             o.sig = sign("corvelo\n" + VERSION + "\n" + o.sha256 + "\n");
+         }),
+         key("maker"), "the download isn't an AppImage", true},
+        {"larger than an update may be", with([&](UpdateInfo& o) { o.url = server.url("/Huge.AppImage?src=updater"); }),
+         key("maker"), "the download failed ((63) Maximum file size exceeded)", true},
         {"a slash in the version", with([](UpdateInfo& o) { o.version = "1.4/../../x"; }), key("maker"),
          "the version text can't name a folder", false},
         {"dot dot", with([](UpdateInfo& o) { o.version = ".."; }), key("maker"), "the version text can't name a folder",
@@ -232,6 +263,17 @@ TEST_F(Install, OnlyAnAppImageTheUserMayReplaceUpdatesItself) {
     EXPECT_TRUE(can_install_in_place(good, maker));
     EXPECT_EQ(installed_exe(good.url), appimage_);
 
+    // $APPIMAGE inherited from another image's program names that program, not this one.
+    const std::string mount = std::getenv("APPDIR");
+    for (const char* elsewhere : {"/tmp/.mount_EditorQx1", "", "relative"}) {
+        setenv("APPDIR", elsewhere, 1);
+        EXPECT_FALSE(can_install_in_place(good, maker)) << elsewhere;
+        EXPECT_EQ(install_update(good, {}, maker).error(), "this copy can't update itself") << elsewhere;
+    }
+    unsetenv("APPDIR");
+    EXPECT_FALSE(installed_exe(good.url));
+    setenv("APPDIR", mount.c_str(), 1);
+
     fs::permissions(apps_, fs::perms::owner_all | fs::perms::group_write);
     EXPECT_FALSE(can_install_in_place(good, maker));
     auto r = install_update(good, {}, maker);
@@ -251,6 +293,72 @@ TEST_F(Install, OnlyAnAppImageTheUserMayReplaceUpdatesItself) {
     EXPECT_FALSE(installed_exe(good.url));
     setenv("APPIMAGE", apps_.c_str(), 1);
     EXPECT_FALSE(installed_exe(good.url));
+}
+
+// The processes whose command line holds the text, other than this test's own.
+std::vector<std::string> processes_naming(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid())) continue;
+        std::string cmdline;
+        try {
+            cmdline = read_file(e.path() / "cmdline");
+        } catch (...) {
+            continue;
+        }
+        if (cmdline.find(text) != std::string::npos) found.push_back(pid);
+    }
+    return found;
+}
+
+TEST_F(Install, AnInstallEndedMidDownloadTakesCurlAndItsFolderWithIt) {
+    ::signal(SIGPIPE, SIG_IGN);  // the trickle meets a closed connection
+    LocalHttpServer server(site(), tls());
+    UpdateInfo slow = offer(server);
+    for (const char* mode : {"abandon", "die"}) {
+        SCOPED_TRACE(mode);
+        slow.url = server.url(std::string("/Slow.AppImage?src=updater&") + mode);
+        const fs::path log = dir_ / (std::string(mode) + ".log");
+        const auto started = std::chrono::steady_clock::now();
+        auto pid = platform::os::spawn(INSTALL_HELPER, {slow.version, slow.url, slow.sha256, slow.sig, key("maker"),
+                                                        log.string(), mode});
+        ASSERT_TRUE(pid);
+        auto code = platform::os::wait_child(*pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        if (std::string(mode) == "abandon") {
+            EXPECT_EQ(code, 1);
+            EXPECT_TRUE(read_file(log).ends_with("error the install was abandoned\n")) << read_file(log);
+            EXPECT_FALSE(fs::exists(download_dir()));
+        } else {
+            EXPECT_EQ(code, 128 + SIGTERM);
+        }
+        // curl went with the install, whichever way it ended.
+        EXPECT_TRUE(wait_for([&] { return processes_naming(slow.url).empty(); }, 5s)) << processes_naming(slow.url).size();
+        EXPECT_EQ(read_file(appimage_).substr(0, 9), "#!/bin/sh");
+        EXPECT_FALSE(fs::exists(apps_ / ".Corvelo.AppImage.update"));
+    }
+}
+
+TEST(AppImageMagic, OnlyType2BytesAtEightToTen) {
+    struct Case { std::string head; bool appimage; };
+    const std::vector<Case> cases = {
+        {std::string("\x7f" "ELF\x02\x01\x01\x00" "AI\x02", 11), true},
+        {std::string("\x7f" "ELF\x02\x01\x01\x00" "AI\x02\x00\x00\x00\x00\x00", 16), true},
+        {std::string("\x7f" "ELF\x02\x01\x01\x00" "AI\x01", 11), false},  // type 1
+        {std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00", 11), false},  // a plain program
+        {std::string("\x7f" "ELF\x02\x01\x01\x00" "AI", 10), false},  // cut short
+        {"!<arch>\ndebian-binary", false},
+        {"PK\x03\x04 a zip archive", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(has_appimage_magic(c.head), c.appimage) << testing::PrintToString(c.head);
+    testsupport::TempDir dir;
+    write_file(dir / "image", cases[1].head + "rest of the image");
+    write_file(dir / "short", "AI\x02");
+    EXPECT_TRUE(is_appimage_file(dir / "image"));
+    EXPECT_FALSE(is_appimage_file(dir / "short"));
+    EXPECT_FALSE(is_appimage_file(dir / "missing"));
 }
 
 TEST_F(Install, AnOfferIsInstallableOnlyWithADigestASafeHttpsAddressAndAnAppImage) {

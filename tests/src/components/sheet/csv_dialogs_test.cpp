@@ -1,6 +1,8 @@
 // Import CSV and Export CSV through dialogs answered by the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 
 #include "platform/dialogs/file_dialogs.hpp"
@@ -61,6 +63,14 @@ struct CsvPage : ::testing::Test {
     void import(TestHost& h, World& w) {
         const auto before = w.ui.notice.peek();
         h.click(*h.find_all(".filters-tools .btn-small").front());
+        h.executor().run_until([&] { return w.ui.notice.peek() != before; }, std::chrono::seconds(5));
+        h.settle();
+    }
+    // Clicks Export CSV (or answers its open dialog) and waits for the written file's notice.
+    void export_csv(TestHost& h, World& w, const std::optional<dialogs::Choice>& answer = std::nullopt) {
+        const auto before = w.ui.notice.peek();
+        if (answer) dialogs_->open->give(*answer);
+        else h.click(*h.find_all(".filters-tools .btn-small").back());
         h.executor().run_until([&] { return w.ui.notice.peek() != before; }, std::chrono::seconds(5));
         h.settle();
     }
@@ -137,7 +147,7 @@ TEST_F(CsvPage, AnUnreadableFileChangesNothingButTheNotice) {
     dialogs_->answers = {dir / "gone.csv"};
     import(*h, w);
     EXPECT_EQ(w.ui.notice.peek(),
-              "Nothing imported from gone.csv. The file could not be read: No such file or directory (os error 2)");
+              "Nothing imported from gone.csv. The file could not be read: No such file or directory (os error 2).");
     EXPECT_EQ(w.ui.filter.peek(), "Done");
     EXPECT_EQ(w.ui.search.peek(), "a");
     EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
@@ -154,8 +164,7 @@ TEST_F(CsvPage, ExportWritesTheTableAsItWasAtTheClick) {
     w.cockpit.write()->contacts[0].cells["name"] = "Changed meanwhile";
     h->settle();
     const auto path = dir / "out.csv";
-    dialogs_->open->give(path);
-    h->settle();
+    export_csv(*h, w, path);
     EXPECT_EQ(w.ui.notice.peek(), "2 lines saved to " + path.string());
     const std::string written = testsupport::read_file(path);
     EXPECT_EQ(written.substr(0, 3), "\xef\xbb\xbf");
@@ -171,8 +180,7 @@ TEST_F(CsvPage, AFailedWriteReportsThePathAndTheSystemsError) {
     auto h = w.sheet(TableKind::Goals);
     const auto path = dir / "missing" / "out.csv";
     dialogs_->answers = {path};
-    h->click(*h->find_all(".filters-tools .btn-small").back());
-    h->settle();
+    export_csv(*h, w);
     EXPECT_EQ(dialogs_->asked.back(), "save Export Weekly goals weekly-goals.csv CSV: csv");
     EXPECT_EQ(w.ui.notice.peek(), "Could not save " + path.string() + ": No such file or directory (os error 2)");
     EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
@@ -218,6 +226,60 @@ TEST_F(CsvPage, ATaskGoesOnAcrossTablePagesAndImportsIntoItsOwnTable) {
     EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
     EXPECT_EQ(h->text(".notice > span"), "1 line added to Weekly goals from g.csv.");
     EXPECT_EQ(h->text(".col-title"), "Weak signals");
+}
+
+TEST_F(CsvPage, APipeADeviceOrAFolderIsAnsweredAtOnceAndNothingWaitsOnIt) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);  // no writer: a read would wait for good
+    std::filesystem::create_directories(dir / "folder.csv");
+    const std::string not_regular = "it is not a regular file (a pipe, a device or a socket)";
+    struct Case {
+        std::filesystem::path path;
+        std::string import_notice, export_notice;
+    };
+    const std::vector<Case> cases = {
+        {dir / "pipe.csv", "Nothing imported from pipe.csv. The file could not be read: " + not_regular + ".",
+         "Could not save " + (dir / "pipe.csv").string() + ": " + not_regular},
+        {"/dev/zero", "Nothing imported from zero. The file could not be read: " + not_regular + ".",
+         "Could not save /dev/zero: " + not_regular},
+        {dir / "folder.csv", "Nothing imported from folder.csv. The file could not be read: Is a directory (os error 21).",
+         "Could not save " + (dir / "folder.csv").string() + ": Is a directory (os error 21)"},
+    };
+    World w(Cockpit{.goals = {line(1, {{"goal", "A"}})}});
+    auto h = w.sheet(TableKind::Goals);
+    // More refused picks than the blocking pool has threads: none of them holds one.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.string());
+            dialogs_->answers = {c.path};
+            import(*h, w);
+            EXPECT_EQ(w.ui.notice.peek(), c.import_notice);
+            dialogs_->answers = {c.path};
+            export_csv(*h, w);
+            EXPECT_EQ(w.ui.notice.peek(), c.export_notice);
+        }
+    }
+    EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.csv"));
+    dialogs_->answers = {file("in.csv", "Goal\nB\n")};
+    import(*h, w);
+    EXPECT_EQ(w.ui.notice.peek(), "1 line added to Weekly goals from in.csv.");
+    EXPECT_EQ(w.cockpit.peek().goals.size(), 2u);
+}
+
+TEST_F(CsvPage, ExportReplacesAnOldFileWholeAndKeepsALink) {
+    World w(Cockpit{.goals = {line(1, {{"goal", "A"}})}});
+    auto h = w.sheet(TableKind::Goals);
+    const auto real = file("real.csv", "old bytes");
+    std::filesystem::create_symlink(real, dir / "link.csv");
+    dialogs_->answers = {dir / "link.csv"};
+    export_csv(*h, w);
+    EXPECT_EQ(w.ui.notice.peek(), "1 lines saved to " + (dir / "link.csv").string());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+    EXPECT_NE(testsupport::read_file(real).find("Week,"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.csv", "real.csv"}));
 }
 
 }  // namespace

@@ -325,6 +325,50 @@ TEST_F(BannersTest, ANoticeLinkThatIsNoWebAddressDoesNothing) {
     EXPECT_EQ(host.count(".deck-notice"), 1u);
 }
 
+TEST_F(BannersTest, ServerTextsShowCutAndIsolatedWhileTheOfferKeepsThemWhole) {
+    const std::string rlo = "\u202E";  // turns every following character around
+    const std::string long_version = "0.2.0-" + std::string(25000, 'x');
+    const std::string long_notice = rlo + std::string(600, 'n');
+    server[MANIFEST_URL] = manifest(long_version);
+    server[OWN_NOTICE] = HttpResponse(R"({"id": "n7", "text": ")" + long_notice + R"(", "link_text": ")" + rlo +
+                                          "Read all about it, every single word of it" + R"(", "url": "https://velmora.test/n"})",
+                                      200);
+    std::vector<std::string> updates;
+    TestHost host(component(Banners, BannersProps{std::nullopt, [&](std::string v) { updates.push_back(v); }, {}}));
+    host.advance(4s);
+    // What is shown: 40 characters of the version, 500 of the notice, 40 of the link, each in a bdi.
+    EXPECT_EQ(host.text(".deck-banner strong > bdi"), long_version.substr(0, 40) + "\u2026");
+    EXPECT_EQ(host.text(".deck-notice .deck-banner-text > bdi"), rlo + std::string(499, 'n') + "\u2026");
+    EXPECT_EQ(host.text(".deck-notice .deck-banner-link > bdi"),
+              rlo + std::string("Read all about it, every single word of") + "\u2026");
+    EXPECT_EQ(host.text(".deck-banner-text"), "Corvelo " + long_version.substr(0, 40) + "\u2026 is available (you have 0.1.5).");
+    // What is kept and compared: the whole version.
+    EXPECT_EQ(updates, std::vector<std::string>{long_version});
+}
+
+TEST_F(BannersTest, AnInstallTitleIsolatesAVersionBeyondAscii) {
+    install_hooks().can_install = [](const UpdateInfo&) { return true; };
+    server[MANIFEST_URL] = manifest("0.2.0-\u05D0\u202E");
+    TestHost host(component(Banners, BannersProps{}));
+    host.advance(3s);
+    EXPECT_EQ(host.attr(".deck-banner-link", "title"),
+              "Download \u20680.2.0-\u05D0\u202E\u2069, check it, install it in place of this version and restart Corvelo");
+}
+
+TEST(ShownCut, CutsWholeCharactersAndMarksTheCut) {
+    struct Case { std::string text; std::size_t limit; std::string shown; };
+    const std::vector<Case> cases = {
+        {"0.2.0", 40, "0.2.0"},
+        {std::string(40, 'a'), 40, std::string(40, 'a')},
+        {std::string(41, 'a'), 40, std::string(40, 'a') + "\u2026"},
+        {"\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9\u2026"},            // two-byte characters stay whole
+        {"\U0001F600\U0001F600", 1, "\U0001F600\u2026"},            // so do four-byte ones
+        {"", 0, ""},
+        {"a", 0, "\u2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(appdeck::ui::banners::shown_cut(c.text, c.limit), c.shown) << c.text;
+}
+
 TEST(Megabytes, AreMillionsOfBytesToOneDecimal) {
     struct Case { std::uint64_t bytes; std::string want; };
     const std::vector<Case> cases = {

@@ -93,8 +93,14 @@ TEST(ConnectSnippets, TheConfigFileIsNamedWithATildeForTheHomeFolderOnly) {
 TEST(ConnectSnippets, TheRunningAppImageIsTheCommandInItsDisplayForm) {
     const std::string image = (testsupport::process_root() / "My Apps" / "Corvelo\xff.AppImage").string();
     ::setenv("APPIMAGE", image.c_str(), 1);
+    // Only the image this program runs from counts: the running program lies inside $APPDIR.
+    ::setenv("APPDIR", std::filesystem::read_symlink("/proc/self/exe").parent_path().c_str(), 1);
     auto s = connect::snippets_for_current_exe("corvelo");
+    ::setenv("APPDIR", "/tmp/.mount_Other", 1);
+    auto inherited = connect::snippets_for_current_exe("corvelo");
     ::unsetenv("APPIMAGE");
+    ::unsetenv("APPDIR");
+    EXPECT_THAT(inherited.command, testing::EndsWith("/test_appdeck_ui_connect"));
     EXPECT_EQ(s.command, (testsupport::process_root() / "My Apps" / "Corvelo\xEF\xBF\xBD.AppImage").string());
     auto self = connect::snippets_for_current_exe("corvelo");
     EXPECT_THAT(self.command, testing::EndsWith("/test_appdeck_ui_connect"));
