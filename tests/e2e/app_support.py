@@ -28,6 +28,15 @@ def wait_text(s, css, expected, timeout=10):
                               what=f"{css} to read {expected!r} (now {text_of(s, css)!r})")
 
 
+def set_look(env, look):
+    """The desktop's look as GSettings gives it, for an environment whose GSETTINGS_BACKEND is
+    "keyfile": a key file in its config folder."""
+    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "keyfile"), "w") as f:
+        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
+
+
 def open_window(env):
     s = env.session(PROGRAM)
     s.wait_ready()

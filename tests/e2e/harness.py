@@ -289,6 +289,13 @@ class Session:
         self._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": actions}]})
         self._call("DELETE", "/actions")
 
+    def press(self, *keys):
+        """Presses keys together (such as Control and "a", or one PageDown) where the focus is."""
+        down = [{"type": "keyDown", "value": k} for k in keys]
+        up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
+        self._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": down + up}]})
+        self._call("DELETE", "/actions")
+
     def settle(self):
         """Waits until what the page shows now has been painted."""
         self.execute_async("const done = arguments[arguments.length - 1];"

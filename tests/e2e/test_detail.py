@@ -8,6 +8,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import app_support  # noqa: E402
 import harness  # noqa: E402
 
 ARTIFACTS = os.environ.get("CORVELO_E2E_ARTIFACTS")
@@ -34,7 +35,14 @@ COCKPIT = {
 
 def setUpModule():
     global env
-    env = harness.Environment(artifacts=ARTIFACTS).start()
+    env = harness.Environment(artifacts=ARTIFACTS)
+    # The desktop's look comes from a key file the screenshots write (none: the default look).
+    env.env["GSETTINGS_BACKEND"] = "keyfile"
+    env.start()
+
+
+def set_look(look):
+    app_support.set_look(env, look)
 
 
 def tearDownModule():
@@ -109,10 +117,7 @@ class Panel(unittest.TestCase):
         return harness.Element(s, ref[harness.ELEMENT_KEY])
 
     def press(self, s, *keys):
-        down = [{"type": "keyDown", "value": k} for k in keys]
-        up = [{"type": "keyUp", "value": k} for k in reversed(keys)]
-        s._call("POST", "/actions", {"actions": [{"type": "key", "id": "kbd", "actions": down + up}]})
-        s._call("DELETE", "/actions")
+        s.press(*keys)
 
     def test_typing_fast_reaches_the_field_the_grid_the_head_and_the_file(self):
         s = self.start()
@@ -154,7 +159,10 @@ class Panel(unittest.TestCase):
         wait_for("the cleared follow-up", lambda: saved_cell("actions", 10, "follow_up_on"), "")
         wait_for("the quick button", lambda: self.control(s, "Follow up on", "button").text(), "In a week")
 
-        # The contact picker: every contact, by name regardless of case.
+        # The contact picker: every contact, by name regardless of case, once the list is used.
+        s.execute("document.querySelector('.detail-col select').focus();")
+        harness.wait_until(lambda: s.execute("return document.querySelector('.detail-col select').options.length;") == 4,
+                           what="every contact in the list")
         options = [o.text() for o in s.find_all(".detail-col select option")][:4]
         self.assertEqual(options, ["No one in particular", "Ann Lee", "bob Stone", "Zed Quinn"])
         for o in s.find_all(".detail-col select option"):
@@ -282,6 +290,112 @@ class Panel(unittest.TestCase):
         wait_for("the narrow window", lambda: s.execute("return window.innerWidth;"), 900)
         self.assertEqual(s.execute("return getComputedStyle(document.querySelector('.detail-col')).position;"), "absolute")
         s.screenshot("detail_contact_900")
+
+
+class ContactList(unittest.TestCase):
+    """An action's Contact list at a few thousand contacts: the editor opens with the linked
+    contact alone in the list, and every contact is there, in order, once the list is used."""
+
+    CONTACTS = 3000
+    LINKED = 1000 + 1777
+
+    @staticmethod
+    def name(i):
+        # Mixed case, so that the order is by name regardless of case; names that differ only in
+        # case keep table order.
+        first = "Ann Bea cyd Dee eli Fay gus Hal Ivy jon Kai Lou mia Ned Oto Pia quy Rex Sam tia".split()[i % 20]
+        return f"{first} {'Ng' if i % 3 else 'ng'}{i % 700:03d}"
+
+    def start(self):
+        doc = json.loads(json.dumps(COCKPIT))
+        doc["contacts"] = [{"id": 1000 + i, "cells": {"name": self.name(i), "stage": "Lead"}} for i in range(self.CONTACTS)]
+        doc["contacts"][-1]["cells"]["name"] = "Zyx Unique"
+        doc["actions"] = [{"id": 10, "cells": {"action": "Intro call", "date": "2026-03-01", "type": "Call",
+                                                "contact": str(self.LINKED)}}]
+        os.makedirs(os.path.dirname(cockpit_file()), exist_ok=True)
+        with open(cockpit_file(), "w", encoding="utf-8") as f:
+            json.dump(doc, f)
+        s = env.session(PROGRAM)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".sidebar")
+        s.find('.sidebar button[title="Field progress"]').click()
+        s.wait_find("tr.row .row-open").click()
+        s.wait_find(".detail-col select")
+        return s
+
+    def expected(self):
+        names = [(self.name(i) if i < self.CONTACTS - 1 else "Zyx Unique", str(1000 + i)) for i in range(self.CONTACTS)]
+        return sorted(names, key=lambda n: n[0].lower().encode())
+
+    LIST = ("const s = document.querySelector('.detail-col select');"
+            "return {n: s.options.length, value: s.value, picked: s.selectedOptions[0] ? s.selectedOptions[0].text : null,"
+            " texts: [...s.options].map(o => o.text), values: [...s.options].map(o => o.value),"
+            " selected: [...s.options].filter(o => o.selected).map(o => o.value)};")
+
+    def test_the_list_opens_cheaply_and_holds_every_contact_in_order_once_used(self):
+        s = self.start()
+        at_open = s.execute(self.LIST)
+        self.assertEqual(at_open["n"], 2, "the linked contact alone, after No one in particular")
+        self.assertEqual(at_open["value"], str(self.LINKED))
+        self.assertEqual(at_open["picked"], self.name(1777))
+        s.execute("document.querySelector('.detail-col select').focus();")  # as the Tab key does
+        harness.wait_until(lambda: s.execute(self.LIST)["n"] == self.CONTACTS + 1, what="every contact in the list")
+        listed = s.execute(self.LIST)
+        expected = self.expected()
+        self.assertEqual(listed["texts"], ["No one in particular"] + [n for n, _ in expected])
+        self.assertEqual(listed["values"][1:], [v for _, v in expected])
+        self.assertEqual(listed["selected"], [str(self.LINKED)])
+        self.assertEqual(listed["picked"], self.name(1777))
+        # Closed and opened again, the editor shows the linked contact at once.
+        s.find(".detail-close").click()
+        harness.wait_until(lambda: not s.execute("return !!document.querySelector('.detail-col');"), what="closed")
+        s.find("tr.row .row-open").click()
+        s.wait_find(".detail-col select")
+        self.assertEqual(s.execute(self.LIST)["picked"], self.name(1777))
+
+    def test_a_pick_by_mouse_and_one_by_type_ahead_write_the_cell(self):
+        s = self.start()
+        # The page asks for the list once the editor is painted, and keeps it for later openings;
+        # a press a moment after the opening finds it there.
+        harness.wait_until(lambda: s.execute("const l = window.__corveloContactList;"
+                                             "return !!l && l.version === document.querySelector('.detail-col select')"
+                                             ".getAttribute('data-contacts');"), what="the list in the page")
+        select = s.find(".detail-col select")
+        select.click()  # a press opens the list: every contact is in it
+        self.assertEqual(s.execute(self.LIST)["n"], self.CONTACTS + 1)
+        target = self.expected()[5]
+        ref = s.execute("return [...document.querySelectorAll('.detail-col select option')]"
+                        ".find(o => o.value === arguments[0]);", target[1])
+        harness.Element(s, ref[harness.ELEMENT_KEY]).click()
+        wait_for("the picked contact", lambda: saved_cell("actions", 10, "contact"), target[1])
+        wait_for("the shown contact", lambda: s.execute(self.LIST)["picked"], target[0])
+        listed = s.execute(self.LIST)
+        self.assertEqual(listed["n"], self.CONTACTS + 1, "the list stays whole after the host's options changed")
+        self.assertEqual(listed["texts"], ["No one in particular"] + [n for n, _ in self.expected()])
+        self.assertEqual(listed["selected"], [target[1]])
+        # Type-ahead: the first letters of a name pick it.
+        s.execute("document.querySelector('.detail-col select').focus();")
+        s.keys("Zyx")
+        wait_for("the typed contact", lambda: saved_cell("actions", 10, "contact"), str(1000 + self.CONTACTS - 1))
+        wait_for("the shown contact", lambda: s.execute(self.LIST)["picked"], "Zyx Unique")
+        s.screenshot("detail_contact_list_1320")
+
+    def test_screenshots_of_the_contact_list_at_three_widths_in_both_looks(self):
+        for look in ("dark", "light"):
+            set_look(look)
+            s = self.start()
+            harness.wait_until(lambda: s.execute("return document.body.classList.contains('light')") == (look == "light"),
+                               what=f"the {look} look")
+            s.execute("document.querySelector('.detail-col select').focus();")
+            harness.wait_until(lambda: s.execute(self.LIST)["n"] == self.CONTACTS + 1, what="every contact in the list")
+            for width in (1320, 900, 650):
+                s._call("POST", "/window/rect", {"width": width, "height": 860})
+                harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
+                self.assertEqual(s.execute(self.LIST)["picked"], self.name(1777))
+                s.screenshot(f"detail_contact_list_{width}_{look}")
+            s.close()
+        set_look("dark")
 
 
 if __name__ == "__main__":

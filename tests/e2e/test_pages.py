@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import app_support  # noqa: E402
 import harness  # noqa: E402
 
 BIN = os.environ.get("CORVELO_E2E_BIN", "build/tests-bin")
@@ -76,10 +77,7 @@ def tearDownModule():
 
 
 def set_look(look):
-    folder = os.path.join(env.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "keyfile"), "w") as f:
-        f.write("[org/gnome/desktop/interface]\ncolor-scheme='prefer-%s'\n" % look)
+    app_support.set_look(env, look)
 
 
 def write_cockpit():

@@ -226,6 +226,36 @@ class Sheet(unittest.TestCase):
         s.execute("document.querySelector('.grid-scroll').scrollTop = 0;")
         harness.wait_until(lambda: self.names(s)[:1] == ["Contact 1"], what="the first line back")
 
+    def test_the_keyboard_scrolls_a_long_table_through_to_its_end(self):
+        s = self.start(200)
+        harness.wait_until(lambda: len(self.names(s)) > 0, what="rows")
+        scroll = ("const sc = document.querySelector('.grid-scroll');"
+                  "const a = document.activeElement;"
+                  "return [sc.scrollTop, !!a && a !== document.body && sc.contains(a)];")
+        last_in_view = ("const sc = document.querySelector('.grid-scroll').getBoundingClientRect();"
+                        "const rows = document.querySelectorAll('tbody tr.row'); const last = rows[rows.length - 1];"
+                        "const r = last.getBoundingClientRect();"
+                        "return last.querySelector('.clamp').textContent === 'Contact 200'"
+                        "  && r.top >= sc.top && r.bottom <= sc.bottom + 1;")
+        s.execute("document.querySelector('tbody tr.row .row-open').focus();")
+        top, inside = s.execute(scroll)
+        self.assertTrue(inside)
+        for key in ["\ue00f"] * 3 + ["\ue010", "\ue013"]:  # PageDown three times, End, ArrowUp
+            with self.subTest(key=repr(key)):
+                s.press(key)
+                moved = (lambda t: t < top) if key == "\ue013" else (lambda t: t > top)
+                harness.wait_until(lambda: moved(s.execute(scroll)[0]), what="the grid to scroll")
+                s.settle()
+                s.settle()
+                now, inside = s.execute(scroll)
+                self.assertTrue(inside, "the focus stays in the grid")
+                if key == "\ue010":
+                    # One End reaches the end, although the rows there measure taller than guessed.
+                    harness.wait_until(lambda: s.execute(last_in_view), what="the last line in view after End")
+                    now = s.execute(scroll)[0]
+                top = now
+        self.assertLess(len(self.names(s)), 150)
+
     def test_a_line_opened_from_the_follow_ups_is_drawn_and_scrolled_into_view(self):
         write_cockpit(3000, due=2900)
         s = env.session(CORVELO)

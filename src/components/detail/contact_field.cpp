@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "platform/text/unicode.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/model/lines.hpp"
@@ -47,6 +50,8 @@ struct ContactListCache {
     std::shared_ptr<const ContactOptions> options = std::make_shared<const ContactOptions>();
     std::vector<RowId> ids;  // ascending, for the linked contact
     bool made = false;
+    std::uint64_t version = 0;  // moves with every list made
+    std::string page_list;      // the list as the page takes it, made when first asked for
 
     static std::size_t name_at(const model::Row& r) {
         auto it = r.cells.find(model::keys::name);
@@ -105,6 +110,19 @@ struct ContactListCache {
         std::sort(ids.begin(), ids.end());
         options = std::make_shared<const ContactOptions>(std::move(list));
         made = true;
+        ++version;
+        page_list.clear();
+    }
+
+    // [[id, text], ...] in list order, as a script literal.
+    const std::string& for_page() {
+        if (page_list.empty()) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const ContactOption& o : *options)
+                list.push_back({model::id_text(o.id), o.name.empty() ? std::string("Contact without a name") : o.name});
+            page_list = js_literal(list);
+        }
+        return page_list;
     }
 
     bool has(RowId id) const { return std::binary_search(ids.begin(), ids.end(), id); }
@@ -116,25 +134,123 @@ std::optional<RowId> linked_in(const ContactListCache& cache, std::string_view v
     return id;
 }
 
-// The options of the select. A component of its own so that a render of the field whose list
-// and choice did not change skips every option.
+// One list for every contact field of the process: it is made again only when the contacts'
+// ids or names changed, not each time the editor opens on an action.
+ContactListCache& shared_list() {
+    static ContactListCache cache;
+    return cache;
+}
+
+// What the host puts in the select: "No one in particular" and the linked contact. A component
+// of its own so that a render of the field whose choice did not change skips it.
 struct OptionsProps {
-    std::shared_ptr<const ContactOptions> options;
     std::optional<RowId> linked;
-    bool operator==(const OptionsProps&) const = default;  // the list by identity
+    std::string name;  // the linked contact's text in the list
+    bool operator==(const OptionsProps&) const = default;
 };
 
 Node ContactOptionList(Scope&, const OptionsProps& p) {
-    std::vector<Node> out;
-    out.reserve(p.options->size() + 1);
-    out.push_back(option({value(""), selected(!p.linked)}, text("No one in particular")));
-    for (const ContactOption& o : *p.options) {
-        std::string id = model::id_text(o.id);
-        out.push_back(keyed(id, option({value(id), selected(p.linked == o.id)},
-                                       text(o.name.empty() ? std::string("Contact without a name") : o.name))));
-    }
-    return fragment_of(std::move(out));
+    if (!p.linked) return option({value(""), selected(true)}, text("No one in particular"));
+    const std::string id = model::id_text(*p.linked);
+    return fragment(option({value(""), selected(false)}, text("No one in particular")),
+                    keyed(id, option({value(id), selected(true)}, text(p.name))));
 }
+
+// The page side. Every other contact goes into the select when it is first pressed, focused
+// or typed into, from the list the page keeps (window.__corveloContactList) across editor
+// openings; the list is asked for, after the page has painted, when the page does not hold
+// the version the select names. Options made here are the page's own: the host's two options
+// keep their places among them, and a change of the host's options or of the list puts the
+// whole list in order again.
+constexpr const char* kListScript = R"JS(
+const store = window.__corveloContactList || (window.__corveloContactList = {version: null, list: null, made: new WeakSet()});
+const made = store.made;
+let alive = true, asked = null;
+const field = () => document.querySelector('select[data-contacts]');
+const wanted = (sel) => sel.getAttribute('data-contacts');
+const request = () => {
+  const sel = field();
+  if (!sel || store.version === wanted(sel) || asked === wanted(sel)) return;
+  asked = wanted(sel);
+  requestAnimationFrame(() => setTimeout(() => { if (alive) send({need: asked}); }, 0));
+};
+const merge = (sel) => {
+  const picked = sel.value;
+  const own = sel.__contactOptions || (sel.__contactOptions = new Map());
+  const host = new Map();
+  let head = null;
+  for (const o of sel.options) {
+    if (made.has(o)) continue;
+    if (head === null) head = o; else host.set(o.value, o);
+  }
+  const order = head ? [head] : [];
+  for (const [id, name] of store.list) {
+    let o = host.get(id);
+    if (o) host.delete(id);
+    else {
+      o = own.get(id);
+      if (!o) {
+        o = document.createElement('option');
+        o.value = id;
+        o.textContent = name;
+        made.add(o);
+        own.set(id, o);
+      } else if (o.textContent !== name) o.textContent = name;
+    }
+    order.push(o);
+  }
+  const kept = new Set(order);
+  for (const [id, o] of own) if (!kept.has(o)) { o.remove(); own.delete(id); }
+  let at = sel.firstChild;
+  for (const o of order) {
+    if (at === o) at = at.nextSibling;
+    else sel.insertBefore(o, at);
+  }
+  if (sel.value !== picked) sel.value = picked;
+};
+const fill = (sel) => {
+  if (!sel || !store.list || store.version !== wanted(sel)) return;
+  merge(sel);
+  sel.__contactsFilled = true;
+  if (observer) observer.takeRecords();
+};
+let observer = null;
+const sel = field();
+if (sel) {
+  observer = new MutationObserver((records) => {
+    if (!alive) return;
+    let changed = false;
+    for (const r of records) {
+      if (r.type === 'attributes') { request(); changed = true; continue; }
+      for (const n of r.addedNodes) if (!made.has(n)) changed = true;
+      for (const n of r.removedNodes) if (!made.has(n)) changed = true;
+    }
+    if (changed && sel.__contactsFilled) fill(sel);
+  });
+  observer.observe(sel, {childList: true, attributes: true, attributeFilter: ['data-contacts']});
+}
+store.taken = () => {
+  const s = field();
+  if (s && (s.__contactsFilled || s.__contactsWanted || document.activeElement === s)) fill(s);
+};
+const onUse = (e) => {
+  const s = field();
+  if (!s || e.target !== s) return;
+  s.__contactsWanted = true;
+  if (!s.__contactsFilled || store.version !== wanted(s)) fill(s);
+};
+document.addEventListener('mousedown', onUse, true);
+document.addEventListener('focusin', onUse, true);
+document.addEventListener('keydown', onUse, true);
+request();
+return () => {
+  alive = false;
+  if (observer) observer.disconnect();
+  document.removeEventListener('mousedown', onUse, true);
+  document.removeEventListener('focusin', onUse, true);
+  document.removeEventListener('keydown', onUse, true);
+};
+)JS";
 
 }  // namespace
 
@@ -147,11 +263,31 @@ std::optional<RowId> linked_contact(const model::Cockpit& c, std::string_view va
 Node ContactField(Scope& cx, const FieldProps& p) {
     auto& ui = use_context<Ui>(cx);
     auto cockpit = use_context<Signal<model::Cockpit>>(cx);
-    auto& cache = use_once(cx, [] { return ContactListCache{}; });
+    platform::webui::Page* page = &cx.page();
+    use_task(cx, [page]() -> platform::runtime::Task<void> {
+        for (;;) {
+            Channel channel = page->open(kListScript);
+            for (;;) {
+                auto m = co_await channel.recv();
+                if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
+                if (!m) co_return;
+                if (!m->is_object() || !m->contains("need")) continue;
+                ContactListCache& list = shared_list();
+                page->run(fmt::format("const s = window.__corveloContactList; if (s) {{ s.version = {}; s.list = {}; "
+                                      "if (s.taken) s.taken(); }}",
+                                      js_literal(std::to_string(list.version)), list.for_page()));
+            }
+        }
+    });
 
+    ContactListCache& cache = shared_list();
     const auto& contacts = cockpit.read().contacts;
     if (!cache.matches(contacts)) cache.make(contacts);
     const std::optional<RowId> linked = linked_in(cache, p.value);
+    std::string linked_name;
+    if (linked)
+        for (const ContactOption& o : *cache.options)
+            if (o.id == *linked) linked_name = o.name.empty() ? std::string("Contact without a name") : o.name;
 
     auto on_contact_select = [cockpit, table = p.table, id = p.id, key = std::string(p.column.key)](const std::string& picked) {
         auto doc = cockpit.write();
@@ -162,8 +298,9 @@ Node ContactField(Scope& cx, const FieldProps& p) {
 
     return div({cls("field")}, span(text(std::string(p.column.label))),
                div({cls("field-row")},
-                   select({value(linked ? model::id_text(*linked) : std::string()), on_change(on_contact_select)},
-                          component(ContactOptionList, OptionsProps{cache.options, linked})),
+                   select({value(linked ? model::id_text(*linked) : std::string()), on_change(on_contact_select),
+                           attr("data-contacts", std::to_string(cache.version))},
+                          component(ContactOptionList, OptionsProps{linked, linked_name})),
                    linked ? button({cls("btn btn-small"), title("Open this contact"), on_click(on_open_contact)}, text("Open ›"))
                           : empty()));
 }

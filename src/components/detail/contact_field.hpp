@@ -3,8 +3,11 @@
 // of letter case, headed by "No one in particular", and "Open ›" while the cell names an
 // existing contact.
 //
-// The sorted list is kept between renders and made again only when the contacts' ids or
-// names changed, so typing elsewhere in the panel does not sort every contact at each key.
+// The sorted list is kept for the process and made again only when the contacts' ids or names
+// changed, so neither typing elsewhere in the panel nor opening the editor sorts every contact.
+// Opening the editor puts two options in the page, "No one in particular" and the linked
+// contact; the page gets the whole list once per version of it, after it has painted, and puts
+// every contact in the select when the select is first pressed, focused or typed into.
 #include <compare>
 #include <optional>
 #include <string_view>

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/text/unicode.hpp"
+#include "src/components/lines/lines_window.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/model/lines.hpp"
 #include "src/model/pipeline.hpp"
@@ -54,18 +56,49 @@ std::optional<Kind> kind_of(TableKind t) {
 
 bool blank(std::string_view s) { return platform::text::trim(s).empty(); }
 
-Node group(const Group& g, const std::vector<model::FollowUp>& entries) {
-    std::vector<Node> items;
-    for (const auto& e : entries)
-        if (e.urgency == g.urgency) items.push_back(keyed(e.id, component(Item, e)));
-    if (items.empty()) return empty();
-    const auto n = items.size();
-    return keyed(std::string(g.label),
-                 div({cls("followup-group")},
-                     div({cls(fmt::format("followup-head followup-{}", model::tone_word(g.tone)))},
-                         text(std::string(g.label)),
-                         span({cls("chip-count")}, text(std::to_string(n)))),
-                     std::move(items)));
+// The entries: a few screens of them in the page at a time, each group a run under its head.
+const lines::LinesConfig& entries_config() {
+    static const lines::LinesConfig config{".grid-scroll.followups", {""}, "", {58}};
+    return config;
+}
+
+struct EntriesProps {
+    std::shared_ptr<const std::vector<model::FollowUp>> entries;
+    bool operator==(const EntriesProps&) const = default;  // by identity
+};
+
+Node Entries(Scope& cx, const EntriesProps& p) {
+    lines::Lines& window = lines::use_lines(cx, entries_config());
+    // The entries in page order: by group, then in the order of the collected list.
+    std::vector<const model::FollowUp*> order;
+    std::vector<lines::LineId> ids;
+    std::vector<std::size_t> run_starts;
+    std::vector<const Group*> groups;
+    for (const Group& g : GROUPS) {
+        const std::size_t begin = order.size();
+        for (const auto& e : *p.entries)
+            if (e.urgency == g.urgency) order.push_back(&e);
+        if (order.size() == begin) continue;
+        if (begin > 0) run_starts.push_back(begin);
+        groups.push_back(&g);
+    }
+    ids.reserve(order.size());
+    for (const auto* e : order) ids.push_back(e->id);
+    const lines::LineWindow& w = window.layout(lines::LineList{ids, run_starts}, std::nullopt, {});
+
+    auto item = [&](std::size_t i) { return keyed(order[i]->id, component(Item, *order[i])); };
+    std::vector<Node> out;
+    for (std::size_t r = 0; r < groups.size(); ++r) {
+        const Group& g = *groups[r];
+        const std::size_t begin = r == 0 ? 0 : run_starts[r - 1];
+        const std::size_t end = r < run_starts.size() ? run_starts[r] : order.size();
+        out.push_back(keyed(std::string(g.label),
+                            div({cls("followup-group")},
+                                div({cls(fmt::format("followup-head followup-{}", model::tone_word(g.tone)))},
+                                    text(std::string(g.label)), span({cls("chip-count")}, text(std::to_string(end - begin)))),
+                                lines::draw_run(w.runs[r], 0, window.mark(), lines::block_spacer, item))));
+    }
+    return div({cls("grid-scroll followups")}, std::move(out));
 }
 
 }  // namespace
@@ -104,14 +137,14 @@ Node Item(Scope& cx, const model::FollowUp& e) {
 Node FollowUps(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     const auto& cockpit = use_context<Signal<model::Cockpit>>(cx).read();
-    const auto entries = model::due_follow_ups(cockpit, ui.today.read());
+    auto entries = model::due_follow_ups(cockpit, ui.today.read());
 
     auto body = entries.empty()
         ? div({cls("placeholder")},
               div({cls("placeholder-title")}, text("Nothing to follow up this week")),
               div({cls("placeholder-sub")}, text("A contact's “Next follow-up”, or an action's “Follow up on”, "
                                                  "shows here once its day comes round.")))
-        : div({cls("grid-scroll followups")}, each(GROUPS, [&](const Group& g) { return group(g, entries); }));
+        : component(Entries, EntriesProps{std::make_shared<const std::vector<model::FollowUp>>(std::move(entries))});
     return div({cls("main-col")},
         div({cls("col-head")},
             div({cls("col-head-main")},

@@ -6,7 +6,7 @@
 #include "platform/text/unicode.hpp"
 #include "src/components/detail/detail.hpp"
 #include "src/components/sheet/csv_dialogs.hpp"
-#include "src/components/sheet/lines_window.hpp"
+#include "src/components/sheet/sheet_lines.hpp"
 #include "src/components/sheet/rows.hpp"
 #include "src/model/csv_export.hpp"
 #include "src/model/lines.hpp"

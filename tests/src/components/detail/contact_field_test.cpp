@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "fixture.hpp"
 
 namespace detail_test {
@@ -20,9 +22,28 @@ Cockpit with_contacts(std::vector<Row> contacts, std::string cell) {
     return c;
 }
 
+// The list the page keeps for the select, as [id, text] pairs: what the field sends once the
+// page asks for the version the select names.
+nlohmann::json page_list(TestHost& host) {
+    const TestHost::ChannelInfo* field = nullptr;
+    for (const auto& ch : host.channels())
+        if (ch.open && ch.code.find("__corveloContactList") != std::string::npos) field = &ch;
+    if (!field) return nlohmann::json::array();
+    const auto version = host.attr(kSelect, "data-contacts").value_or("");
+    host.send(field->id, {{"need", version}});
+    host.settle();
+    const std::string& sent = host.scripts().back();
+    const auto at = sent.find("s.list = ");
+    const auto end = sent.find("; if (s.taken)");
+    EXPECT_NE(sent.find("s.version = \"" + version + "\";"), std::string::npos) << sent.substr(0, 80);
+    if (at == std::string::npos || end == std::string::npos) return nlohmann::json::array();
+    return nlohmann::json::parse(sent.substr(at + 9, end - at - 9));
+}
+
+// What the select offers once it is used: "No one in particular", then the page's list.
 std::vector<std::string> option_texts(TestHost& host) {
-    std::vector<std::string> out;
-    for (DomNode* o : host.find_all(kSelect + " option")) out.push_back(o->text());
+    std::vector<std::string> out = {host.text(kSelect + " option:first-child")};
+    for (const auto& entry : page_list(host)) out.push_back(entry.at(1).get<std::string>());
     return out;
 }
 
@@ -59,9 +80,10 @@ TEST_F(Panel, ContactsAreListedByNameIgnoringCaseAfterNoOne) {
 TEST_F(Panel, OptionsCarryTheContactIdsAsValues) {
     auto& host = start(with_contacts({line(9, {{"name", "Bob"}}), line(12, {{"name", "Ann"}})}, ""));
     open(TableKind::Actions, 100);
+    EXPECT_EQ(host.get(kSelect + " option").value(), "");
     std::vector<std::string> values;
-    for (DomNode* o : host.find_all(kSelect + " option")) values.push_back(o->value());
-    EXPECT_THAT(values, ElementsAre("", "12", "9"));
+    for (const auto& entry : page_list(host)) values.push_back(entry.at(0).get<std::string>());
+    EXPECT_THAT(values, ElementsAre("12", "9"));
     EXPECT_EQ(host.get(".detail-body > .field:nth-child(4)").children[0]->text(), "Contact");
 }
 
@@ -81,10 +103,12 @@ TEST_F(Panel, ACellNamesAContactOnlyAsAnUnsignedDecimalIdOfAnExistingOne) {
         open(TableKind::Actions, 100);
         EXPECT_EQ(host.value(kSelect), c.names_seven ? "7" : "") << "'" << c.cell << "'";
         EXPECT_EQ(host.count(kOpen), c.names_seven ? 1u : 0u) << "'" << c.cell << "'";
+        // The host's options: "No one in particular", and the linked contact, selected.
         auto selected = host.find_all(kSelect + " option");
-        std::vector<bool> marks;
-        for (DomNode* o : selected) marks.push_back(o->flag("selected"));
-        EXPECT_THAT(marks, c.names_seven ? ElementsAre(false, true, false) : ElementsAre(true, false, false)) << c.cell;
+        std::vector<std::string> marks;
+        for (DomNode* o : selected) marks.push_back(o->value() + (o->flag("selected") ? "*" : ""));
+        const std::vector<std::string> expected = c.names_seven ? std::vector<std::string>{"", "7*"} : std::vector<std::string>{"*"};
+        EXPECT_EQ(marks, expected) << c.cell;
         EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), c.cell) << "showing changes nothing";
         EXPECT_EQ(writes(), 0u);
         EXPECT_EQ(components::detail::linked_contact(doc(), c.cell).has_value(), c.names_seven) << c.cell;
@@ -176,8 +200,8 @@ TEST_F(Panel, TheListFollowsContactsChangedElsewhere) {
     host.settle();
     EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Abe", "Bea"));
     std::vector<std::string> values;
-    for (DomNode* o : host.find_all(kSelect + " option")) values.push_back(o->value());
-    EXPECT_THAT(values, ElementsAre("", "30", "101", "7"));
+    for (const auto& entry : page_list(host)) values.push_back(entry.at(0).get<std::string>());
+    EXPECT_THAT(values, ElementsAre("30", "101", "7"));
 }
 
 TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
@@ -187,8 +211,9 @@ TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
     for (model::RowId i = 1; i <= 3000; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string((i * 7919) % 3000)}}));
     auto& host = start(with_contacts(std::move(contacts), "5"));
     open(TableKind::Actions, 100);
-    const std::size_t options = host.count(kSelect + " option");
-    EXPECT_EQ(options, 3001u);
+    // The host puts two options in the select; the page gets the others once, when it asks.
+    EXPECT_EQ(host.count(kSelect + " option"), 2u);
+    EXPECT_EQ(page_list(host).size(), 3000u);
     std::string typed;
     std::size_t most = 0;
     for (char ch : std::string("quick")) {
@@ -227,7 +252,40 @@ TEST_F(Panel, TypingInAnActionsTitleRendersNoOption) {
     }
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "qui");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "7");
-    EXPECT_EQ(host.count(kSelect + " option"), 301u);
+    EXPECT_EQ(host.count(kSelect + " option"), 2u);
+}
+
+TEST_F(Panel, OpeningAnActionSendsNoContactList) {
+    // The editor opens with the host's two options; the list goes to the page only when it
+    // asks, once per version: closing and opening the editor again, or another action, sends
+    // nothing more, and a renamed contact makes a new version.
+    std::vector<Row> contacts;
+    for (model::RowId i = 1; i <= 300; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string(i)}}));
+    Cockpit doc = with_contacts(std::move(contacts), "5");
+    doc.actions.push_back(line(101, {{"contact", "6"}}));
+    auto& host = start(std::move(doc));
+    auto sent = [&] {
+        std::size_t n = 0;
+        for (const auto& js : host.scripts()) n += js.find("s.list = ") != std::string::npos;
+        return n;
+    };
+    open(TableKind::Actions, 100);
+    EXPECT_EQ(sent(), 0u);
+    EXPECT_EQ(page_list(host).size(), 300u);
+    EXPECT_EQ(sent(), 1u);
+    const auto version = host.attr(kSelect, "data-contacts");
+    ui_.selected.set(std::nullopt);
+    host.settle();
+    EXPECT_EQ(host.count(kSelect), 0u);
+    open(TableKind::Actions, 101);
+    EXPECT_EQ(host.attr(kSelect, "data-contacts"), version) << "the page holds this version already";
+    EXPECT_EQ(host.value(kSelect), "6");
+    EXPECT_EQ(host.text(kSelect + " option:nth-child(2)"), "Contact 6");
+    EXPECT_EQ(sent(), 1u);
+    model::set_cell(*cockpit_.write(), TableKind::Contacts, 7, "name", "Abe");
+    host.settle();
+    EXPECT_NE(host.attr(kSelect, "data-contacts"), version);
+    EXPECT_EQ(page_list(host).at(0), (nlohmann::json{"7", "Abe"}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A table page as a whole: header, notice, chips, lines or empty state, editor part.
 #include <gtest/gtest.h>
 
-#include "src/components/sheet/lines_window.hpp"
 #include "src/components/sheet/sheet_view.hpp"
 #include "src/model/pipeline.hpp"
 #include "tests/src/components/sheet/fixture.hpp"
@@ -291,7 +290,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     // The page reports a scroll far down: the window moves there.
     ASSERT_FALSE(h->channels().empty());
     const auto ch = h->channels().back().id;
-    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}});
+    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"form", 0}});
     h->settle();
     const auto first = texts(*h, "tbody tr.row .row-open").front();
     EXPECT_LT(std::abs(std::stoi(first.substr(8)) - 2000), 30) << first;
@@ -303,7 +302,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     // drawn rows still add up to the whole table's height.
     const auto mark = h->attr("tbody > tr.lines-spacer:first-child", "data-window").value();
     const auto measured = texts(*h, "tbody tr.row .row-open");
-    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}, {"window", mark},
+    h->send(ch, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"form", 0}, {"window", mark},
                  {"heights", std::vector<double>(measured.size(), 60.0)}});
     h->settle();
     double total = spacer_height(*h, "tbody > tr.lines-spacer:first-child") + spacer_height(*h, "tbody > tr.lines-spacer");
@@ -312,7 +311,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
     EXPECT_NEAR(total, 44.0 * 3000 + 16.0 * measured.size(), 1.0);
 
     // A report that was not made for a scroll leaves the position as it is.
-    h->send(ch, {{"top", 0.0}, {"scrolled", false}, {"view", 600}, {"cards", false}});
+    h->send(ch, {{"top", 0.0}, {"scrolled", false}, {"view", 600}, {"form", 0}});
     h->settle();
     EXPECT_GT(spacer_height(*h, "tbody > tr.lines-spacer:first-child"), 44.0 * 1900);
 
@@ -324,7 +323,7 @@ TEST(SheetWindow, OnlyLinesNearTheViewAreDrawnBetweenSpacers) {
 
     // Scrolled far down, a search that leaves a few lines shows them before the page has
     // clamped its scroll position.
-    h->send(ch, {{"top", 44.0 * 2500}, {"scrolled", true}, {"view", 600}, {"cards", false}});
+    h->send(ch, {{"top", 44.0 * 2500}, {"scrolled", true}, {"view", 600}, {"form", 0}});
     h->settle();
     h->input("input.search", "contact 2999");
     EXPECT_EQ(texts(*h, "tbody tr.row .row-open"), std::vector<std::string>{"Contact 2999"});
@@ -337,33 +336,10 @@ TEST(SheetWindow, APageLoadedAgainGetsItsScrollReportsBack) {
     h->reload();
     h->settle();
     ASSERT_EQ(h->channels().size(), before + 1) << "the reporting script is put back";
-    h->send(h->channels().back().id, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"cards", false}});
+    h->send(h->channels().back().id, {{"top", 44.0 * 2000}, {"scrolled", true}, {"view", 600}, {"form", 0}});
     h->settle();
     const auto first = texts(*h, "tbody tr.row .row-open").front();
     EXPECT_LT(std::abs(std::stoi(first.substr(8)) - 2000), 30) << first;
-}
-
-TEST(SheetWindow, WindowOfCountsTheFormThatShows) {
-    Cockpit c = many_contacts(100);
-    std::vector<RowId> lines;
-    for (const auto& r : c.contacts) lines.push_back(r.id);
-    LineHeights rows(10), cards(100);
-    const auto grid = window_of(lines, rows, cards, Viewport{200, 100, false}, 0);
-    EXPECT_EQ(grid.first, 20u);
-    EXPECT_EQ(grid.last, 30u);
-    EXPECT_EQ(grid.rows_above, 200);
-    EXPECT_EQ(grid.cards_above, 2000);
-    EXPECT_EQ(grid.rows_below, 700);
-    const auto in_cards = window_of(lines, rows, cards, Viewport{200, 100, true}, 0);
-    EXPECT_EQ(in_cards.first, 2u);
-    EXPECT_EQ(in_cards.last, 3u);
-    // A view past the end shows the last lines.
-    const auto past = window_of(lines, rows, cards, Viewport{5000, 100, false}, 0);
-    EXPECT_EQ(past.first, 90u);
-    EXPECT_EQ(past.last, 100u);
-    EXPECT_TRUE(rows.set(RowId{1}, 30));
-    EXPECT_FALSE(rows.set(RowId{1}, 30.2));
-    EXPECT_NEAR(offset_of(lines, rows, 2), 40.2, 1e-9);
 }
 
 }  // namespace
