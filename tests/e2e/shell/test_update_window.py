@@ -106,11 +106,13 @@ def setUpModule():
         f.write(b"the old version")
     env.env["APPIMAGE"] = image
     env.env["APPDIR"] = os.path.dirname(PROGRAM)
-    # The driver starts the program through this, so the test learns how it ended.
+    # The session starts the program through this, so the test learns how it ended.
     exit_file = os.path.join(env.root, "exit-code")
     wrapper = os.path.join(env.root, "corvelo-and-exit-code")
     with open(wrapper, "w") as f:
-        f.write(f'#!/bin/sh\necho $$ > "{exit_file}.starter"\n"{PROGRAM}" "$@"\necho $? > "{exit_file}"\n')
+        # The code is moved into place whole: a test that finds the file reads all of it.
+        f.write(f'#!/bin/sh\necho $$ > "{exit_file}.starter"\n"{PROGRAM}" "$@"\n'
+                f'echo $? > "{exit_file}.part"\nmv "{exit_file}.part" "{exit_file}"\n')
     os.chmod(wrapper, 0o755)
     look = Look(env, BIN)
     env.start()
@@ -152,8 +154,7 @@ def curls():
 
 
 def this_sessions_program():
-    """The program the wrapper started for this session (a session start the driver gave up on
-    and tried again may have left another one)."""
+    """The program the wrapper started for this session."""
     with open(exit_file + ".starter") as f:
         starter = f.read().strip()
     for pid in harness.programs_under(PROGRAM, env.env["HOME"]):
