@@ -19,6 +19,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -227,8 +228,11 @@ class Environment:
             raise RuntimeError("a session is open already: one program at a time")
         env = dict(self.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.target}")
         with open(self.log_path, "ab") as log:
-            self.program = subprocess.Popen([binary, *args], stdout=log, stderr=log, env=env)
+            # A group of its own, so a program started through a script ends with it.
+            self.program = subprocess.Popen([binary, *args], stdout=log, stderr=log, env=env,
+                                            start_new_session=True)
         program = self.program
+        program._harness_group = True
         try:
             wait_until(lambda: listening(self.target) or program.poll() is not None, timeout=20,
                        what=f"{binary} to listen on {self.target}")
@@ -242,15 +246,23 @@ class Environment:
 
 
 def end(proc, grace=5):
-    """Ends a process (politely first) and waits for it."""
-    if proc is None or proc.poll() is not None:
+    """Ends a process (politely first) and waits for it; a program's whole group with it."""
+    if proc is None:
         return
-    proc.terminate()
+    group = getattr(proc, "_harness_group", False)
+    send = (lambda sig: os.killpg(proc.pid, sig)) if group else proc.send_signal
+    if proc.poll() is not None and not group:
+        return
     try:
-        proc.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
+        send(signal.SIGTERM)
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+        send(signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 class Session:

@@ -138,7 +138,8 @@ def text_of(s, css):
 
 
 def curls():
-    """The curl processes downloading from the test's server."""
+    """The curl processes downloading from the test's server, this test's own: a run of the same
+    test beside it has curls of its own."""
     found = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -146,9 +147,12 @@ def curls():
         try:
             with open(f"/proc/{name}/cmdline", "rb") as f:
                 cmdline = f.read().split(b"\0")
+            with open(f"/proc/{name}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
         except OSError:
             continue
-        if cmdline and cmdline[0].endswith(b"curl") and any(b"Corvelo-0.2.0-x86_64.AppImage" in a for a in cmdline):
+        if cmdline and cmdline[0].endswith(b"curl") and any(b"Corvelo-0.2.0-x86_64.AppImage" in a for a in cmdline) \
+                and ("HOME=" + env.env["HOME"]).encode() in environ:
             found.append(int(name))
     return found
 
