@@ -1,6 +1,9 @@
 #include "platform/gtk/system_look.hpp"
 
 #include <gio/gio.h>
+#include <gio/gunixconnection.h>
+#include <gio/gunixfdmessage.h>
+#include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -146,6 +149,25 @@ void follow_system_color_scheme() {
         follow_gsettings();
         return;
     }
+    // The bus is reached from a worker thread, which registers the socket types it meets on
+    // the way. Registering a type with an interface waits for any class being set up on the
+    // main thread, and the web context's class set up there waits for those same socket types:
+    // the window hung at start now and then. They are registered here first.
+    g_type_ensure(G_TYPE_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_INET_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_PROXY_ADDRESS);
+    g_type_ensure(G_TYPE_NATIVE_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_UNIX_SOCKET_ADDRESS);
+    g_type_ensure(G_TYPE_INET_ADDRESS);
+    g_type_ensure(G_TYPE_NETWORK_ADDRESS);
+    g_type_ensure(G_TYPE_SOCKET);
+    g_type_ensure(G_TYPE_SOCKET_CLIENT);
+    g_type_ensure(G_TYPE_SOCKET_CONNECTION);
+    g_type_ensure(G_TYPE_TCP_CONNECTION);
+    g_type_ensure(G_TYPE_UNIX_CONNECTION);
+    g_type_ensure(G_TYPE_UNIX_FD_MESSAGE);
+    g_type_ensure(G_TYPE_CREDENTIALS);
+    g_type_ensure(G_TYPE_DBUS_CONNECTION);
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, bus_ready, nullptr);
 }
 

@@ -2,10 +2,22 @@
 that start a test program and drive its web view. Python standard library only.
 
 Everything the program and the driver write goes to a fresh temporary HOME and XDG folders.
+
+The harness starts the program itself, its inspector server on a port of its own choosing, and
+the driver connects to that port once it listens (`--target`). Left to itself, WebKitWebDriver
+takes a free port from the kernel's range for outgoing connections, lets it go, starts the
+program and connects to the port over and over until the program listens there. Meanwhile any
+connection on the machine may take that port as its own end, even one of the driver's tries
+(which then reaches itself); the program then cannot listen and the new session is never
+answered. The ports the harness uses lie below that range and are held by a lock file for as
+long as the environment lives, so runs side by side never share one.
 """
 import base64
+import fcntl
+import itertools
 import json
 import os
+import random
 import shutil
 import signal
 import socket
@@ -19,10 +31,50 @@ import urllib.request
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+PORTS_LOCKED = os.path.join(tempfile.gettempdir(), "corvelo-e2e-ports")
+
+
+def _bindable(port):
+    for family, host in ((socket.AF_INET, "127.0.0.1"), (socket.AF_INET6, "::1")):
+        try:
+            with socket.socket(family, socket.SOCK_STREAM) as s:
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                s.bind((host, port))
+        except OSError as e:
+            if family == socket.AF_INET6 and e.errno == 99:  # no IPv6 loopback here
+                continue
+            return False
+    return True
+
+
+def reserve_port():
+    """A port below the kernel's range for outgoing connections (no connection takes it as its
+    own end), free now and locked for this process, so no other environment picks it: the port
+    and the open lock file, which holds it until closed."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        first_outgoing = int(f.read().split()[0])
+    low, high = (10000, first_outgoing) if first_outgoing > 12000 else (first_outgoing // 2, first_outgoing)
+    os.makedirs(PORTS_LOCKED, exist_ok=True)
+    for _ in range(500):
+        port = random.randrange(low, high)
+        lock = open(os.path.join(PORTS_LOCKED, str(port)), "a")
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            lock.close()
+            continue
+        if _bindable(port):
+            return port, lock
+        lock.close()
+    raise RuntimeError(f"no free port between {low} and {high}")
+
+
+def listening(port):
+    """Whether something listens on 127.0.0.1:port, read from the kernel's table without
+    connecting (a connection would count as the program's first client)."""
+    wanted = "0100007F:%04X" % port
+    with open("/proc/net/tcp") as f:
+        return any(fields[1] == wanted and fields[3] == "0A" for fields in (l.split() for l in f.readlines()[1:]))
 
 
 def programs_under(binary, home):
@@ -70,6 +122,8 @@ class WebDriverError(Exception):
 class Environment:
     """A temporary home, an Xvfb display and one WebKitWebDriver for a whole test file."""
 
+    _made = itertools.count(1)
+
     def __init__(self, artifacts=None):
         self.root = tempfile.mkdtemp(prefix="corvelo-e2e-")
         home = os.path.join(self.root, "home")
@@ -97,6 +151,10 @@ class Environment:
         self.driver = None
         self.port = None
         self.helpers = []  # processes a test started for the environment, ended with it
+        self.ports = []  # the driver's port and the program's inspector port, with their locks
+        self.program = None  # the program of the open session
+        self.log_name = f"{os.path.splitext(os.path.basename(sys.argv[0]))[0]}-{next(self._made)}.log"
+        self.log_path = os.path.join(self.root, "driver.log")
 
     def start(self):
         self._start_xvfb()
@@ -123,22 +181,16 @@ class Environment:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     def _start_driver(self):
-        for _ in range(5):
-            port = free_port()
-            with open(os.path.join(self.root, f"driver-{port}.log"), "wb") as log:
-                proc = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], stdout=log, stderr=log,
-                                        env=self.env)
-            try:
-                wait_until(lambda: self._driver_ready(port) or proc.poll() is not None, timeout=10,
-                           what="WebKitWebDriver")
-            except AssertionError:
-                proc.kill()
-                proc.wait()
-                continue
-            if proc.poll() is None:
-                self.driver, self.port = proc, port
-                return
-        raise RuntimeError("WebKitWebDriver did not start")
+        self.ports = [reserve_port(), reserve_port()]
+        self.port, self.target = self.ports[0][0], self.ports[1][0]
+        with open(self.log_path, "ab") as log:
+            self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}",
+                                            f"--target=127.0.0.1:{self.target}"],
+                                           stdout=log, stderr=log, env=self.env)
+        wait_until(lambda: self._driver_ready(self.port) or self.driver.poll() is not None, timeout=10,
+                   what="WebKitWebDriver")
+        if self.driver.poll() is not None:
+            raise RuntimeError(f"WebKitWebDriver did not start; its log:\n{self.driver_log()}")
 
     @staticmethod
     def _driver_ready(port):
@@ -149,44 +201,68 @@ class Environment:
             return False
 
     def stop(self):
-        for proc in (*reversed(self.helpers), self.driver, self.xvfb):
-            if proc is not None and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        for proc in (self.program, *reversed(self.helpers), self.driver, self.xvfb):
+            end(proc)
+        for _, lock in self.ports:
+            lock.close()
+        # What the driver and the programs wrote stays with the screenshots.
+        if self.artifacts and os.path.exists(self.log_path):
+            shutil.copyfile(self.log_path, os.path.join(self.artifacts, self.log_name))
         shutil.rmtree(self.root, ignore_errors=True)
 
     def session(self, binary, args=()):
-        # WebKitWebDriver now and then never answers a new session (seen once in many runs, on a
-        # loaded machine); such a start is ended with its program and tried on a new driver.
-        for attempt in range(3):
-            try:
-                return Session(self, binary, list(args))
-            except (OSError, WebDriverError) as e:
-                if attempt == 2:
-                    raise
-                sys.stderr.write(f"harness: the session did not start ({e}); driver log:\n{self._driver_log()}\n")
-                self._restart_driver(binary)
+        return Session(self, binary, list(args))
 
-    def _driver_log(self):
+    def driver_log(self):
+        """The end of what the driver and the programs it drove wrote."""
         try:
-            with open(os.path.join(self.root, f"driver-{self.port}.log"), "rb") as f:
+            with open(self.log_path, "rb") as f:
                 return f.read()[-4000:].decode(errors="replace")
         except OSError:
             return ""
 
-    def _restart_driver(self, binary):
-        self.driver.kill()
-        self.driver.wait()
-        for pid in programs_under(binary, self.env["HOME"]):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        self._start_driver()
+    def start_program(self, binary, args):
+        """Starts the program with its inspector server on the driver's target port and waits
+        until it listens there."""
+        if self.program is not None and self.program.poll() is None:
+            raise RuntimeError("a session is open already: one program at a time")
+        env = dict(self.env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.target}")
+        with open(self.log_path, "ab") as log:
+            # A group of its own, so a program started through a script ends with it.
+            self.program = subprocess.Popen([binary, *args], stdout=log, stderr=log, env=env,
+                                            start_new_session=True)
+        program = self.program
+        program._harness_group = True
+        try:
+            wait_until(lambda: listening(self.target) or program.poll() is not None, timeout=20,
+                       what=f"{binary} to listen on {self.target}")
+        except AssertionError:
+            end(program)
+            raise RuntimeError(f"{binary} never listened on {self.target}; the log:\n{self.driver_log()}") from None
+        if program.poll() is not None:
+            raise RuntimeError(f"{binary} ended ({program.returncode}) before it listened; the log:\n"
+                               f"{self.driver_log()}")
+        return program
+
+
+def end(proc, grace=5):
+    """Ends a process (politely first) and waits for it; a program's whole group with it."""
+    if proc is None:
+        return
+    group = getattr(proc, "_harness_group", False)
+    send = (lambda sig: os.killpg(proc.pid, sig)) if group else proc.send_signal
+    if proc.poll() is not None and not group:
+        return
+    try:
+        send(signal.SIGTERM)
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+        send(signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
 
 
 class Session:
@@ -195,9 +271,12 @@ class Session:
     def __init__(self, environment, binary, args):
         self.environment = environment
         self.base = f"http://127.0.0.1:{environment.port}"
-        caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": args}}}}
-        value = self._call("POST", "/session", caps, prefix=False, timeout=20)
+        self.program = environment.start_program(binary, args)
+        try:
+            value = self._call("POST", "/session", {"capabilities": {}}, prefix=False)
+        except (OSError, WebDriverError) as e:
+            end(self.program)
+            raise RuntimeError(f"no session ({e}); the log:\n{environment.driver_log()}") from None
         self.id = value["sessionId"]
 
     def _call(self, method, path, body=None, prefix=True, timeout=30):
@@ -216,10 +295,25 @@ class Session:
             raise WebDriverError(e.code, value.get("error"), value.get("message")) from None
 
     def close(self):
+        """Closes the window, which ends the program, and the session. The driver did not start
+        the program, so it never ends it: where the window could not be closed (the session is
+        gone with a crashed page, or the test closed the window) or the program outlives it, the
+        harness ends the program."""
         try:
-            self._call("DELETE", "")
+            self._call("DELETE", "/window", timeout=10)
+            closed = True
+        except (WebDriverError, OSError):
+            closed = False
+        try:
+            self._call("DELETE", "", timeout=10)
         except (WebDriverError, OSError):
             pass
+        try:
+            self.program.wait(timeout=10 if closed else 0.5)
+        except subprocess.TimeoutExpired:
+            if closed:
+                sys.stderr.write(f"harness: {self.program.args[0]} still ran after its window closed\n")
+            end(self.program)
 
     def __enter__(self):
         return self

@@ -106,11 +106,13 @@ def setUpModule():
         f.write(b"the old version")
     env.env["APPIMAGE"] = image
     env.env["APPDIR"] = os.path.dirname(PROGRAM)
-    # The driver starts the program through this, so the test learns how it ended.
+    # The session starts the program through this, so the test learns how it ended.
     exit_file = os.path.join(env.root, "exit-code")
     wrapper = os.path.join(env.root, "corvelo-and-exit-code")
     with open(wrapper, "w") as f:
-        f.write(f'#!/bin/sh\necho $$ > "{exit_file}.starter"\n"{PROGRAM}" "$@"\necho $? > "{exit_file}"\n')
+        # The code is moved into place whole: a test that finds the file reads all of it.
+        f.write(f'#!/bin/sh\necho $$ > "{exit_file}.starter"\n"{PROGRAM}" "$@"\n'
+                f'echo $? > "{exit_file}.part"\nmv "{exit_file}.part" "{exit_file}"\n')
     os.chmod(wrapper, 0o755)
     look = Look(env, BIN)
     env.start()
@@ -136,7 +138,8 @@ def text_of(s, css):
 
 
 def curls():
-    """The curl processes downloading from the test's server."""
+    """The curl processes downloading from the test's server, this test's own: a run of the same
+    test beside it has curls of its own."""
     found = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -144,16 +147,18 @@ def curls():
         try:
             with open(f"/proc/{name}/cmdline", "rb") as f:
                 cmdline = f.read().split(b"\0")
+            with open(f"/proc/{name}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
         except OSError:
             continue
-        if cmdline and cmdline[0].endswith(b"curl") and any(b"Corvelo-0.2.0-x86_64.AppImage" in a for a in cmdline):
+        if cmdline and cmdline[0].endswith(b"curl") and any(b"Corvelo-0.2.0-x86_64.AppImage" in a for a in cmdline) \
+                and ("HOME=" + env.env["HOME"]).encode() in environ:
             found.append(int(name))
     return found
 
 
 def this_sessions_program():
-    """The program the wrapper started for this session (a session start the driver gave up on
-    and tried again may have left another one)."""
+    """The program the wrapper started for this session."""
     with open(exit_file + ".starter") as f:
         starter = f.read().strip()
     for pid in harness.programs_under(PROGRAM, env.env["HOME"]):
