@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -130,9 +131,15 @@ void message_received(WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 // A web process that ended (crashed, or killed for its memory) takes only the page with it:
 // the page loads again, says it is ready, and the session sends the whole tree anew.
-void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (impl->closed || view != impl->view) return;
+    // Said on the framework's log, so a page that went blank for a moment can be told apart.
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                        : "was ended";
+    std::fprintf(stdout, "corvelo ui: the page's web process %s; the page is loaded again\n", why);
+    std::fflush(stdout);
     webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
 }
 

@@ -314,6 +314,11 @@ class Session:
             if closed:
                 sys.stderr.write(f"harness: {self.program.args[0]} still ran after its window closed\n")
             end(self.program)
+        else:
+            if self.program.returncode < 0:
+                # A program killed by a signal says nothing itself.
+                with open(self.environment.log_path, "a") as log:
+                    log.write(f"harness: {self.program.args[0]} ended by signal {-self.program.returncode}\n")
 
     def __enter__(self):
         return self
