@@ -139,6 +139,11 @@ class Environment:
             "GSETTINGS_BACKEND": "memory",
             # The window asks the maker's server for updates and notices: never from a test.
             "DISABLE_UPDATE_CHECK": "1",
+            # On this display's software GL, a web process whose painting worker threads end
+            # now and then aborts in libGLdispatch's thread clean-up ("dispatch->currentThreads
+            # >= 0"), and the driver drops the session with the page; painting stays on the GPU
+            # path, on the web process's own thread.
+            "WEBKIT_SKIA_GPU_PAINTING_THREADS": "0",
         })
         for key in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "VELMORA_LIBRARY"):
             os.makedirs(self.env[key], exist_ok=True)
