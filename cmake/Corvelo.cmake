@@ -64,3 +64,23 @@ function(corvelo_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
 endfunction()
+
+# corvelo_embed(target FILE page.js SYMBOL kPageJs NAMESPACE ns)
+# Compiles a page-side script or stylesheet into target as two constants, ns::SYMBOL (its bytes,
+# NUL-terminated) and ns::SYMBOL_size; declare them where they are used with
+#   extern const char SYMBOL[]; extern const std::size_t SYMBOL_size;
+# The file stays a real .js or .css file that editors, linters and the syntax check see.
+function(corvelo_embed target)
+  cmake_parse_arguments(E "" "FILE;SYMBOL;NAMESPACE" "" ${ARGN})
+  get_filename_component(input "${E_FILE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(name "${E_FILE}" NAME)
+  string(MAKE_C_IDENTIFIER "${name}" stem)
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded_${stem}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${E_SYMBOL}
+            -DNAMESPACE=${E_NAMESPACE} -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+    DEPENDS "${input}" "${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake"
+    COMMENT "Embedding ${name}")
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
