@@ -31,10 +31,11 @@ std::string write_message(std::string_view path, std::string_view why) {
     return fmt::format("Couldn't write {}: {}", path, why);
 }
 
-// The whole file, or the system's description of why it could not be read.
+// The whole file, or why it could not be read: only a regular file, up to the import's limit.
 Checked<std::string> read_whole_file(const std::string& path) {
-    auto bytes = platform::os::read_file(path);
-    if (!bytes) return std::unexpected(platform::os::os_error_text(bytes.error()));
+    const platform::os::ReadLimit limit{MAX_IMPORT_BYTES};
+    auto bytes = platform::os::read_file(path, limit);
+    if (!bytes) return std::unexpected(platform::os::file_error_text(bytes.error(), limit));
     return std::move(*bytes);
 }
 
@@ -148,8 +149,10 @@ ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
                 fmt::format("{} already exists. Ask the user, then call again with overwrite: true.", *path));
     }
     const std::string text = export_table_csv(cockpit, *table);
-    if (auto wrote = platform::os::write_file(*path, text); !wrote)
-        return std::unexpected(write_message(*path, platform::os::os_error_text(wrote.error())));
+    // Never opened when it is no regular file: a pipe would hold the server, and /dev/stdout
+    // would put the text into the protocol stream.
+    if (auto wrote = platform::os::write_file_atomically(*path, text); !wrote)
+        return std::unexpected(write_message(*path, platform::os::file_error_text(wrote.error())));
     return json{{"lines", cockpit.table(*table).size()},
                 {"path", *path},
                 {"table", std::string(table_key(*table))}};
