@@ -38,7 +38,7 @@ std::pair<std::vector<model::ColumnDef>, std::vector<model::ColumnDef>> split_co
 
 Node card_line(std::string_view label, const std::string& text) {
     return keyed(std::string(label), span({cls("card-line")}, span({cls("card-label")}, platform::webui::text(std::string(label))),
-                                          span({cls("clamp")}, platform::webui::text(text))));
+                                          span({cls("clamp")}, platform::webui::text(shown_cell_text(text)))));
 }
 
 Node card_meta_item(model::TableKind table, const model::ColumnDef& column, const std::string& text,
@@ -73,7 +73,7 @@ Node Card(Scope& cx, const CardProps& p) {
     auto on_card = [selected, id] { selected.set(id); };
     return button({cls(p.on ? "card card-on" : "card"), title("Open this line"), on_click(on_card)},
                   title_text.empty() ? span({cls("card-title cell-empty")}, text("To fill in"))
-                                     : span({cls("card-title clamp")}, text(std::string(title_text))),
+                                     : span({cls("card-title clamp")}, text(shown_cell_text(title_text))),
                   std::move(lines),
                   meta.empty() ? empty() : span({cls("card-meta")}, std::move(meta)));
 }

@@ -19,6 +19,14 @@ using platform::text::Day;
 using platform::webui::Node;
 using platform::webui::Signal;
 
+// The most characters of a cell that a grid cell or a card draws: a page of a few hundred
+// lines stays quick whatever a cell holds. The editor and the file keep the whole text.
+inline constexpr std::size_t SHOWN_CELL_CHARS = 2000;
+
+// The text as drawn: whole up to SHOWN_CELL_CHARS characters (code points), else its first
+// SHOWN_CELL_CHARS followed by "…". A cut falls between two characters.
+std::string shown_cell_text(std::string_view text);
+
 // Width class, then "col-extra" for a column that is not essential, then "col-freeze" for a
 // first column that names the line.
 std::string column_classes(model::TableKind table, const model::ColumnDef& column);
