@@ -258,7 +258,7 @@ std::expected<void, int> write_file_atomically(const fs::path& path, std::string
     const std::optional<unsigned> mode =
         exists ? std::optional<unsigned>(static_cast<unsigned>(now.st_mode & 0777)) : std::nullopt;
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + target->filename().string() + "." + std::to_string(::getpid()) + "-";
+    const std::string stem = fmt::format(".{}.{}-", target->filename().string(), ::getpid());
     for (int attempt = 0;; ++attempt) {
         const fs::path temp = target->parent_path() / (stem + std::to_string(counter++) + ".tmp");
         auto done = replace_file(*target, bytes, temp, mode);
