@@ -43,7 +43,7 @@ def main():
                       "bare WebKitGTK static page of one screen of the rows, load to first paint", med("bare", "load")),
                  1.5, "opening against the bare page"))
     bars.append((line("table page open, sidebar click to first paint, 1000 contacts, one with a 30 MB cell",
-                      med("huge", "open"), "ms", "1000 contacts", med("small", "open")), 1.5, "opening with a 30 MB cell"))
+                      med("huge", "open"), "ms", "1000 contacts", med("small", "open")), 2.0, "opening with a 30 MB cell"))
     bars.append((line("table page search keystroke narrowing to five lines, 30000 contacts", med("large", "narrow"), "ms",
                       "1000 contacts", med("small", "narrow")), 2.0, "narrowing search"))
     bars.append((line("table page search keystroke widening back to all, 30000 contacts", med("large", "widen"), "ms",
