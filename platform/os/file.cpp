@@ -69,11 +69,13 @@ std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const
     const std::string self = "/proc/self/fd/" + std::to_string(looked.get());
     fd.reset(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     // Without /proc the name is opened again and must still be the file looked at.
-    if (fd.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 && (errno == ENOENT || errno == ENOTDIR))
+        fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return std::unexpected(errno);
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) return std::unexpected(errno);
-    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode)) return std::unexpected(EINVAL);
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode))
+        return std::unexpected(EINVAL);
     if (stamp) *stamp = stamp_from(opened);
     return size;
 }

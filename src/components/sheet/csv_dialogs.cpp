@@ -1,6 +1,5 @@
 #include "src/components/sheet/csv_dialogs.hpp"
 
-#include <cerrno>
 #include <expected>
 #include <fmt/format.h>
 
@@ -19,7 +18,9 @@ using platform::runtime::Task;
 namespace {
 
 // Why a file could not be read or written, as the end of a sentence.
-std::string reason(int error, platform::os::ReadLimit limit = {}) { return platform::os::file_error_text(error, limit); }
+std::string reason(int error, platform::os::ReadLimit limit = {}) {
+    return platform::os::file_error_text(error, limit);
+}
 
 // What the reader thread makes of the chosen file: why it could not be read, or its lines (or
 // the import's own failure sentence when no heading was found).
@@ -58,7 +59,9 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
         const platform::os::ReadLimit limit{model::MAX_IMPORT_BYTES};
         auto bytes = platform::os::read_file(chosen, limit);
         if (!bytes) return ReadCsv{reason(bytes.error(), limit), std::unexpected(std::string())};
-        return ReadCsv{std::nullopt, model::read_csv_lines(table, platform::text::to_valid_utf8(*bytes))};
+        std::string text = platform::text::to_valid_utf8(*bytes);
+        std::string().swap(*bytes);  // held no longer than needed: a large file is held twice at most
+        return ReadCsv{std::nullopt, model::read_csv_lines(table, text)};
     });
     auto read = co_await job;
     if (read.cancelled()) co_return;
