@@ -127,7 +127,9 @@ ToolResult import_csv(Cockpit& cockpit, const json& arguments, Day today) {
     if (!path) return std::unexpected(path.error());
     auto bytes = read_whole_file(*path);
     if (!bytes) return std::unexpected(read_message(*path, bytes.error()));
-    auto outcome = import_rows_from_csv(cockpit, *table, platform::text::to_valid_utf8(*bytes), today);
+    std::string text = platform::text::to_valid_utf8(*bytes);
+    std::string().swap(*bytes);  // a large file is held twice at most
+    auto outcome = import_rows_from_csv(cockpit, *table, text, today);
     if (!outcome) return std::unexpected(outcome.error());
     return json{{"added", outcome->added},
                 {"lines_now", cockpit.table(*table).size()},
