@@ -1,6 +1,7 @@
 """Runs the table page programs and prints their figures in the common form: opening the
 contacts page and a search keystroke at 30,000 contacts against 1,000, the 1,000-contact
-opening against a bare static page of one screen of the rows, and the web process's size."""
+opening against a bare static page of one screen of the rows, the opening with one cell of
+30 MB against none, and the web process's size."""
 import os
 import statistics
 import subprocess
@@ -24,11 +25,12 @@ def line(name, value, unit, base_name, base, digits=1):
 
 
 def main():
-    runs = {"small": [], "large": [], "bare": []}
+    runs = {"small": [], "large": [], "bare": [], "huge": []}
     for _ in range(ROUNDS):  # alternate, so that a busy moment does not favour one side
         runs["bare"].append(figures("bench_window_sheet_bare"))
         runs["small"].append(figures("bench_window_sheet", 1000))
         runs["large"].append(figures("bench_window_sheet", 30000))
+        runs["huge"].append(figures("bench_window_sheet", 1000, 30))
 
     def med(side, key):
         return statistics.median(r[key] for r in runs[side])
@@ -40,6 +42,8 @@ def main():
     bars.append((line("table page open, sidebar click to first paint, 1000 contacts", med("small", "open"), "ms",
                       "bare WebKitGTK static page of one screen of the rows, load to first paint", med("bare", "load")),
                  1.5, "opening against the bare page"))
+    bars.append((line("table page open, sidebar click to first paint, 1000 contacts, one with a 30 MB cell",
+                      med("huge", "open"), "ms", "1000 contacts", med("small", "open")), 2.0, "opening with a 30 MB cell"))
     bars.append((line("table page search keystroke narrowing to five lines, 30000 contacts", med("large", "narrow"), "ms",
                       "1000 contacts", med("small", "narrow")), 2.0, "narrowing search"))
     bars.append((line("table page search keystroke widening back to all, 30000 contacts", med("large", "widen"), "ms",

@@ -3,9 +3,10 @@
 // first paint after the page is drawn, then types a search that narrows to five lines and
 // clears it again, timing each input event to the paint; in between the host reads the web
 // process's resident size with the contacts page open. Prints "open", "narrow", "widen"
-// (median ms) and "rss" (kB), and exits.
-//   bench_window_sheet N
+// (median ms) and "rss" (kB), and exits. With M, the first contact's notes are M MB of words.
+//   bench_window_sheet N [M]
 #include <cstdlib>
+#include <string>
 
 #include "bench/window/sheet_rows.hpp"
 #include "bench/window/workspace_bench.hpp"
@@ -54,6 +55,14 @@ Node Bench(Scope& cx) {
 
 int main(int argc, char** argv) {
     const int contacts = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int huge_mb = argc > 2 ? std::atoi(argv[2]) : 0;
     if (!platform::gtk::init_gtk()) return 1;
-    return bench_window::run_workspace(component(Bench), bench_window::sheet_cockpit(contacts));
+    corvelo::model::Cockpit cockpit = bench_window::sheet_cockpit(contacts);
+    if (huge_mb > 0 && !cockpit.contacts.empty()) {
+        std::string notes;
+        notes.reserve(static_cast<std::size_t>(huge_mb) * 1000 * 1000);
+        while (notes.size() + 10 <= static_cast<std::size_t>(huge_mb) * 1000 * 1000) notes += "xxxxxxxxx ";
+        cockpit.contacts.front().cells["notes"] = std::move(notes);
+    }
+    return bench_window::run_workspace(component(Bench), std::move(cockpit));
 }

@@ -29,9 +29,10 @@ std::string last_os_error_text() { return os_error_text(errno); }
 std::string os_error_text(const std::error_code& ec) {
     if (ec.category() == std::system_category() || ec.category() == std::generic_category())
         return os_error_text(ec.value());
+    // A code of another category is no errno: its message alone, with no number made up.
     std::string text = ec.message();
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return fmt::format("{} (os error {})", text, ec.value());
+    return text;
 }
 
 }  // namespace platform::os

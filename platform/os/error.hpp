@@ -11,7 +11,8 @@ std::string os_error_text(int error_number);
 // The same for the calling thread's current errno.
 std::string last_os_error_text();
 
-// The same for an error code of the system category (as std::filesystem reports them).
+// The same for an error code of the system category (as std::filesystem reports them); for a
+// code of any other category, which is no errno, its message alone.
 std::string os_error_text(const std::error_code& ec);
 
 }  // namespace platform::os

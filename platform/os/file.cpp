@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "platform/os/error.hpp"
+
 namespace platform::os {
 
 namespace fs = std::filesystem;
@@ -49,17 +53,30 @@ FileStamp stamp_from(const struct stat& st) {
             static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
-// An open regular file and its size, or the reason it is refused.
+// An open regular file and its size, or the reason it is refused. The name is first opened
+// with O_PATH, which neither blocks nor has an effect on what it names (a device, a socket, a
+// pipe without a writer), and only a regular file is then opened for reading, through that
+// same descriptor, so the file read is the file looked at.
 std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const ReadLimit& limit, FileStamp* stamp) {
-    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(errno);
+    Fd looked(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (looked.get() < 0) return std::unexpected(errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (::fstat(looked.get(), &st) != 0) return std::unexpected(errno);
     if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
     if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
-    if (stamp) *stamp = stamp_from(st);
     const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     if (limit.max_bytes && size > *limit.max_bytes) return std::unexpected(EFBIG);
+    const std::string self = "/proc/self/fd/" + std::to_string(looked.get());
+    fd.reset(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Without /proc the name is opened again and must still be the file looked at.
+    if (fd.get() < 0 && (errno == ENOENT || errno == ENOTDIR))
+        fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(errno);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(errno);
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode))
+        return std::unexpected(EINVAL);
+    if (stamp) *stamp = stamp_from(opened);
     return size;
 }
 
@@ -161,10 +178,12 @@ std::expected<void, int> sync_folder_of(const fs::path& path) {
 
 }  // namespace
 
-std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_view bytes, const fs::path& temp) {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_view bytes, const fs::path& temp,
+                                           std::optional<unsigned> mode) {
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666));
     if (fd.get() < 0) return std::unexpected(errno);
     int e = 0;
+    if (mode && ::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0) e = errno;
     if (auto w = write_all(fd.get(), bytes); !w) e = w.error();
     if (e == 0 && ::fsync(fd.get()) != 0) e = errno;
     // Taken from the file written, not from the name, which another writer may take at once.
@@ -180,27 +199,88 @@ std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_v
     return stamp_from(st);
 }
 
-std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
-    std::error_code ec;
-    const fs::path target = fs::weakly_canonical(path, ec);
-    if (ec) return std::unexpected(ec.value());
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
-        if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
-    } else if (errno != ENOENT) {
-        return std::unexpected(errno);
+namespace {
+
+// Where writing `path` lands: the file a chain of links ends at, also when that file does not
+// exist yet (the links stay, and the new file is made where they point).
+std::expected<fs::path, int> link_target(const fs::path& path) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) return p;
+            return std::unexpected(errno);
+        }
+        if (!S_ISLNK(st.st_mode)) return p;
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return std::unexpected(ec.value());
+        p = to.is_absolute() ? to : p.parent_path() / to;
     }
-    if (!target.has_filename()) return std::unexpected(EISDIR);
+    return std::unexpected(ELOOP);
+}
+
+// Empties the regular file `target` (the very file `expected` describes) and writes the bytes
+// into it: for a folder that cannot take a temporary file, where the file itself may still be
+// written. Opened without blocking and without following a link put there meanwhile.
+std::expected<void, int> write_in_place(const fs::path& target, std::string_view bytes, const struct stat& expected) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
+    if (!S_ISREG(st.st_mode) || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
+        return std::unexpected(EINVAL);
+    if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(errno);
+    if (auto w = write_all(fd.get(), bytes); !w) return w;
+    if (::fsync(fd.get()) != 0 && errno != EINVAL) return std::unexpected(errno);
+    if (int e = fd.close()) return std::unexpected(e);
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, int> write_file_atomically(const fs::path& path, std::string_view bytes) {
+    // What is there is looked at first, following links: nothing but a regular file is replaced.
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return std::unexpected(errno);
+    if (exists && S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+    auto target = link_target(path);
+    if (!target) return std::unexpected(target.error());
+    if (!target->has_filename()) return std::unexpected(EISDIR);
+    // The links may have changed since: the file replaced is the one at the end of them now.
+    struct stat now {};
+    exists = ::lstat(target->c_str(), &now) == 0;
+    if (!exists && errno != ENOENT) return std::unexpected(errno);
+    if (exists && S_ISDIR(now.st_mode)) return std::unexpected(EISDIR);
+    if (exists && !S_ISREG(now.st_mode)) return std::unexpected(EINVAL);
+    // A replaced file keeps its permissions (a private file stays private); a new one gets the
+    // usual mode.
+    const std::optional<unsigned> mode =
+        exists ? std::optional<unsigned>(static_cast<unsigned>(now.st_mode & 0777)) : std::nullopt;
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-";
+    const std::string stem = fmt::format(".{}.{}-", target->filename().string(), ::getpid());
     for (int attempt = 0;; ++attempt) {
-        const fs::path temp = target.parent_path() / (stem + std::to_string(counter++) + ".tmp");
-        auto done = replace_file(target, bytes, temp);
+        const fs::path temp = target->parent_path() / (stem + std::to_string(counter++) + ".tmp");
+        auto done = replace_file(*target, bytes, temp, mode);
         if (done) return {};
+        // The folder takes no new file, but the file there may be written: as an editor would.
+        if (exists && (done.error() == EACCES || done.error() == EPERM) && ::access(temp.c_str(), F_OK) != 0)
+            return write_in_place(*target, bytes, now);
         // A name left by an earlier run of the same process id: try the next one.
         if (done.error() != EEXIST || attempt == 16) return std::unexpected(done.error());
     }
+}
+
+std::string file_error_text(int error_number, ReadLimit limit) {
+    if (error_number == EINVAL) return "it is not a regular file (a pipe, a device or a socket)";
+    if (error_number == EFBIG && limit.max_bytes) {
+        const std::size_t mib = std::size_t(1) << 20;
+        if (*limit.max_bytes % mib == 0) return fmt::format("it is larger than {} MiB", *limit.max_bytes / mib);
+        return fmt::format("it is larger than {} bytes", *limit.max_bytes);
+    }
+    return os_error_text(error_number);
 }
 
 }  // namespace platform::os

@@ -1,11 +1,14 @@
 #pragma once
 // Whole files: reading one, reading one against bytes already known, writing all bytes to a
 // descriptor, writing a file, and replacing one durably (at a temporary name of the caller's
-// or of its own). Every failure is the errno that caused it, for os_error_text.
+// or of its own). Every failure is the errno that caused it, for os_error_text, or for
+// file_error_text where a user or the assistant named the file.
 //
-// Reading opens without blocking and takes only a regular file: a pipe, a device or a socket
-// in a file's place would block or never end. Such a file is refused with EINVAL, a folder
-// with EISDIR; a missing file is ENOENT (or ENOTDIR when a folder on the way is a file).
+// Reading looks at what the name is before opening it for reading (a look that neither blocks
+// nor has an effect on a device) and takes only a regular file: a pipe, a device or a socket
+// in a file's place would block, never end, or do something when opened. Such a file is
+// refused with EINVAL, a folder with EISDIR; a missing file is ENOENT (or ENOTDIR when a
+// folder on the way is a file).
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -63,14 +66,26 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
 //   (a file system that cannot sync a folder, EINVAL, is taken as having done so);
 // - on any failure before the rename, `temp` is removed and `target` is as it was.
 // The result is the stamp of the new file.
+// `mode`, when given, is the new file's permission bits exactly (the umask does not apply).
 std::expected<FileStamp, int> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                                      const std::filesystem::path& temp);
+                                      const std::filesystem::path& temp, std::optional<unsigned> mode = std::nullopt);
 
 // Writes the bytes as the file at `path` so that a failure never leaves it half written: a
-// temporary file beside it, ".{name}.{process id}-{n}.tmp", then replace_file. A file already
-// there must be a regular one: a pipe, a device or a socket is refused with EINVAL without
-// being opened (opening one could wait for good), a folder with EISDIR. A link is followed to
-// the file it names, which is replaced; the link stays.
+// temporary file beside it, ".{name}.{process id}-{n}.tmp", then replace_file.
+// - What is there is looked at first and never opened: a pipe, a device or a socket is
+//   refused with EINVAL (opening one could wait for good, or write into a stream), a folder
+//   with EISDIR.
+// - A link is followed to the file it names, also when that file does not exist yet; that file
+//   is replaced or made, and the link stays.
+// - A replaced file keeps its permission bits (a 0600 file stays 0600); a new one is 0666
+//   less the umask.
+// - Where the folder takes no new file (EACCES, EPERM) but the file there may be written, it
+//   is emptied and written in place instead; only then can a failure leave it part written.
 std::expected<void, int> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Why a file that a user or the assistant named could not be read or written, as the end of a
+// sentence: "it is not a regular file (a pipe, a device or a socket)" for EINVAL, "it is
+// larger than 256 MiB" for EFBIG under that limit, otherwise os_error_text.
+std::string file_error_text(int error_number, ReadLimit limit = {});
 
 }  // namespace platform::os

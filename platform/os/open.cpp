@@ -2,10 +2,8 @@
 
 #include <gio/gio.h>
 
-#include <cerrno>
 #include <memory>
 
-#include <fmt/format.h>
 
 namespace platform::os {
 
@@ -25,47 +23,12 @@ template <class T>
 using ObjPtr = std::unique_ptr<T, GObjectUnref>;
 using CharPtr = std::unique_ptr<char, GFree>;
 
-// GIO reports its own codes; the user reads them in the system's "(os error N)" form.
-int errno_of(const GError* e) {
-    if (e->domain == G_IO_ERROR) {
-        switch (e->code) {
-            case G_IO_ERROR_NOT_FOUND: return ENOENT;
-            case G_IO_ERROR_EXISTS: return EEXIST;
-            case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
-            case G_IO_ERROR_NOT_DIRECTORY: return ENOTDIR;
-            case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
-            case G_IO_ERROR_INVALID_ARGUMENT: return EINVAL;
-            case G_IO_ERROR_INVALID_FILENAME: return EINVAL;
-            case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
-            case G_IO_ERROR_NO_SPACE: return ENOSPC;
-            case G_IO_ERROR_TIMED_OUT: return ETIMEDOUT;
-            case G_IO_ERROR_BUSY: return EBUSY;
-            case G_IO_ERROR_NOT_SUPPORTED: return EOPNOTSUPP;
-            default: return EIO;
-        }
-    }
-    if (e->domain == G_SPAWN_ERROR) {
-        switch (e->code) {
-            case G_SPAWN_ERROR_NOENT: return ENOENT;
-            case G_SPAWN_ERROR_ACCES: return EACCES;
-            case G_SPAWN_ERROR_PERM: return EPERM;
-            case G_SPAWN_ERROR_NOMEM: return ENOMEM;
-            case G_SPAWN_ERROR_NOEXEC: return ENOEXEC;
-            case G_SPAWN_ERROR_NOTDIR: return ENOTDIR;
-            case G_SPAWN_ERROR_TOO_BIG: return E2BIG;
-            case G_SPAWN_ERROR_NAMETOOLONG: return ENAMETOOLONG;
-            case G_SPAWN_ERROR_CHDIR: return ENOENT;
-            case G_SPAWN_ERROR_ISDIR: return EISDIR;
-            default: return EIO;
-        }
-    }
-    return EIO;
-}
-
+// GIO's message as it is: a GError carries no errno (GIO maps errno to codes of its own, and
+// many of its failures, such as an editor that needs a terminal, come from no system call).
 std::string error_text(const GError* e) {
     std::string text = e->message ? e->message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return fmt::format("{} (os error {})", text, errno_of(e));
+    return text;
 }
 
 std::string file_uri(const std::filesystem::path& path) {
@@ -78,7 +41,7 @@ std::expected<void, std::string> launch_default(const std::string& uri) {
     GError* raw = nullptr;
     if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
         ErrorPtr e(raw);
-        return std::unexpected(e ? error_text(e.get()) : fmt::format("launch failed (os error {})", EIO));
+        return std::unexpected(e ? error_text(e.get()) : std::string("The application could not be started"));
     }
     return {};
 }
@@ -113,13 +76,13 @@ std::expected<void, std::string> open_uri(const std::string& uri) { return launc
 
 std::expected<void, std::string> open_as_text(const std::filesystem::path& path) {
     ObjPtr<GAppInfo> app(g_app_info_get_default_for_type("text/plain", FALSE));
-    if (!app) return std::unexpected(fmt::format("No application is registered for plain text (os error {})", EOPNOTSUPP));
+    if (!app) return std::unexpected(std::string("No application is registered for plain text"));
     ObjPtr<GFile> f(g_file_new_for_path(path.c_str()));
     GList files{f.get(), nullptr, nullptr};
     GError* raw = nullptr;
     if (!g_app_info_launch(app.get(), &files, nullptr, &raw)) {
         ErrorPtr e(raw);
-        return std::unexpected(e ? error_text(e.get()) : fmt::format("launch failed (os error {})", EIO));
+        return std::unexpected(e ? error_text(e.get()) : std::string("The application could not be started"));
     }
     return {};
 }

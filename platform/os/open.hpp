@@ -1,8 +1,8 @@
 #pragma once
 // Handing files and addresses to the desktop (GIO): the default application of a file's type
 // or an address's scheme, and the file manager. Programs are started by GIO with an argument
-// vector; no shell and no command line parsing is involved. Errors come back as
-// "{} (os error {})" texts. Link `platform_os_gio` to use these.
+// vector; no shell and no command line parsing is involved. Errors come back as GIO's own
+// message, as it is: GIO gives no errno to show. Link `platform_os_gio` to use these.
 #include <expected>
 #include <filesystem>
 #include <string>

@@ -31,10 +31,11 @@ std::string write_message(std::string_view path, std::string_view why) {
     return fmt::format("Couldn't write {}: {}", path, why);
 }
 
-// The whole file, or the system's description of why it could not be read.
+// The whole file, or why it could not be read: only a regular file, up to the import's limit.
 Checked<std::string> read_whole_file(const std::string& path) {
-    auto bytes = platform::os::read_file(path);
-    if (!bytes) return std::unexpected(platform::os::os_error_text(bytes.error()));
+    const platform::os::ReadLimit limit{MAX_IMPORT_BYTES};
+    auto bytes = platform::os::read_file(path, limit);
+    if (!bytes) return std::unexpected(platform::os::file_error_text(bytes.error(), limit));
     return std::move(*bytes);
 }
 
@@ -126,7 +127,9 @@ ToolResult import_csv(Cockpit& cockpit, const json& arguments, Day today) {
     if (!path) return std::unexpected(path.error());
     auto bytes = read_whole_file(*path);
     if (!bytes) return std::unexpected(read_message(*path, bytes.error()));
-    auto outcome = import_rows_from_csv(cockpit, *table, platform::text::to_valid_utf8(*bytes), today);
+    std::string text = platform::text::to_valid_utf8(*bytes);
+    std::string().swap(*bytes);  // a large file is held twice at most
+    auto outcome = import_rows_from_csv(cockpit, *table, text, today);
     if (!outcome) return std::unexpected(outcome.error());
     return json{{"added", outcome->added},
                 {"lines_now", cockpit.table(*table).size()},
@@ -148,8 +151,10 @@ ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
                 fmt::format("{} already exists. Ask the user, then call again with overwrite: true.", *path));
     }
     const std::string text = export_table_csv(cockpit, *table);
-    if (auto wrote = platform::os::write_file(*path, text); !wrote)
-        return std::unexpected(write_message(*path, platform::os::os_error_text(wrote.error())));
+    // Never opened when it is no regular file: a pipe would hold the server, and /dev/stdout
+    // would put the text into the protocol stream.
+    if (auto wrote = platform::os::write_file_atomically(*path, text); !wrote)
+        return std::unexpected(write_message(*path, platform::os::file_error_text(wrote.error())));
     return json{{"lines", cockpit.table(*table).size()},
                 {"path", *path},
                 {"table", std::string(table_key(*table))}};

@@ -287,8 +287,7 @@ HeadingChoice pick_header_record(TableKind table, const std::vector<platform::cs
     return best;
 }
 
-ImportOutcome import_rows_from_csv(Cockpit& cockpit, TableKind table, std::string_view text,
-                                   std::chrono::year_month_day today) {
+std::expected<CsvLines, std::string> read_csv_lines(TableKind table, std::string_view text) {
     while (text.starts_with(bom)) text.remove_prefix(bom.size());
 
     const Reading chosen = try_other_delimiters(text, table, read_with(text, table, ','));
@@ -304,13 +303,27 @@ ImportOutcome import_rows_from_csv(Cockpit& cockpit, TableKind table, std::strin
                                            table_title(table), first));
     }
 
-    ImportCounts counts;
-    LineBuilder builder(cockpit, table, chosen.heading.matches, default_cells(table, today));
+    CsvLines lines{chosen.heading.matches, {}};
     platform::csv::Reader reader(text, chosen.delimiter);
     platform::csv::Record rec;
     for (std::size_t i = 0; i <= chosen.heading.position; ++i) reader.next(rec);
-    while (reader.next(rec)) builder.take(rec, counts);
+    while (reader.next(rec)) lines.records.push_back(std::move(rec));
+    return lines;
+}
+
+ImportOutcome add_csv_lines(Cockpit& cockpit, TableKind table, const CsvLines& lines,
+                            std::chrono::year_month_day today) {
+    ImportCounts counts;
+    LineBuilder builder(cockpit, table, lines.matches, default_cells(table, today));
+    for (const auto& rec : lines.records) builder.take(rec, counts);
     return counts;
+}
+
+ImportOutcome import_rows_from_csv(Cockpit& cockpit, TableKind table, std::string_view text,
+                                   std::chrono::year_month_day today) {
+    auto lines = read_csv_lines(table, text);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    return add_csv_lines(cockpit, table, *lines, today);
 }
 
 std::string import_report_text(TableKind table, std::string_view file_name, const ImportOutcome& outcome) {

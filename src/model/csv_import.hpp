@@ -58,6 +58,24 @@ struct HeadingChoice {
     std::vector<HeadingMatch> matches;
 };
 
+// The largest file that the window or the assistant imports: far above any table typed by
+// hand or exported by another program, far below what would exhaust memory.
+inline constexpr std::size_t MAX_IMPORT_BYTES = std::size_t(256) << 20;
+
+// A CSV text's records after its heading line, and the columns that line names: the part of
+// an import that needs no cockpit, so that a caller may do it on another thread.
+struct CsvLines {
+    std::vector<HeadingMatch> matches;
+    std::vector<platform::csv::Record> records;
+};
+
+// The first half of import_rows_from_csv: its failure sentence when no heading is found.
+std::expected<CsvLines, std::string> read_csv_lines(TableKind table, std::string_view text);
+
+// The second half: the lines added to the table, as import_rows_from_csv adds them.
+ImportOutcome add_csv_lines(Cockpit& cockpit, TableKind table, const CsvLines& lines,
+                            std::chrono::year_month_day today);
+
 // The heading record among the first twenty: the one naming the most distinct columns, the
 // earliest on a tie; position 0 with no matches when none names any.
 HeadingChoice pick_header_record(TableKind table, const std::vector<platform::csv::Record>& records);

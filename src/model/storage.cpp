@@ -82,9 +82,11 @@ bool move_no_replace(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-// Moves an unparsable cockpit.json aside; where to, or none when it stays where it is.
-std::optional<fs::path> move_aside(const fs::path& folder) {
-    fs::path from = folder / FILE_NAME;
+// Moves an unparsable file aside, beside itself; where to, or none when it stays where it is.
+// For a linked cockpit.json that is the file the link points to: the link stays, so the next
+// save writes where it pointed (a synced folder, say) and not a plain file in its place.
+std::optional<fs::path> move_aside(const fs::path& from) {
+    const fs::path folder = from.parent_path();
     for (int n = 1; n < 1000; ++n) {
         fs::path to = folder / (n == 1 ? fmt::format("{}.json", ASIDE_STEM) : fmt::format("{}.{}.json", ASIDE_STEM, n));
         if (move_no_replace(from, to)) return to;
@@ -195,7 +197,7 @@ LoadedCockpit load_cockpit_file() {
         out.known = KnownFile{std::move(*bytes), stamp};
     } else {
         errno = 0;
-        out.moved_to = move_aside(folder);
+        out.moved_to = move_aside(cockpit_target());
         set_protected(!out.moved_to, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }

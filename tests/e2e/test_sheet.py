@@ -43,12 +43,15 @@ def cockpit_path():
     return os.path.join(env.env["XDG_DATA_HOME"], "corvelo", "cockpit.json")
 
 
-def write_cockpit(contacts, due=None):
-    """`due`: the one contact with a follow-up day (today), instead of one on most contacts."""
+def write_cockpit(contacts, due=None, notes=None):
+    """`due`: the one contact with a follow-up day (today), instead of one on most contacts.
+    `notes`: the notes of the first contact."""
     lines = []
     for i in range(contacts):
         cells = {"name": f"Contact {i + 1}", "stage": STAGES[i % 6], "next": NEXTS[i % 4],
                  "email": f"contact{i + 1}@example.com"}
+        if notes is not None and i == 0:
+            cells["notes"] = notes
         if due is not None:
             if i + 1 == due:
                 cells["follow_up"] = datetime.date.today().isoformat()
@@ -225,6 +228,43 @@ class Sheet(unittest.TestCase):
         self.assertLess(len(self.names(s)), 150)
         s.execute("document.querySelector('.grid-scroll').scrollTop = 0;")
         harness.wait_until(lambda: self.names(s)[:1] == ["Contact 1"], what="the first line back")
+
+    def test_a_table_with_a_huge_cell_opens_as_one_without_and_its_editor_holds_the_whole_text(self):
+        huge = "Met at the fair. " + "xxxxxxxxx " * (3 * 1000 * 1000)  # 30 MB of words, as notes are
+        notes_cell = "tbody tr.row td:nth-child({})"
+        took = {}
+        for label, notes in (("short", "Met at the fair."), ("huge", huge)):
+            write_cockpit(12, notes=notes)
+            s = env.session(CORVELO)
+            self.addCleanup(s.close)  # once more after a failure; a closed session takes it
+            s.wait_ready(timeout=30)
+            s.wait_find(".guide h1", timeout=30)
+            started = time.monotonic()
+            s.find(".sidebar-list > button[title='Contacts']").click()
+            harness.wait_until(lambda: len(self.names(s)) == 12, what="the twelve rows")
+            took[label] = time.monotonic() - started
+            index = s.execute("return [...document.querySelectorAll('thead th')]"
+                              ".findIndex(th => th.textContent.startsWith('Notes')) + 1;")
+            self.assertGreater(index, 0, "a Notes column")
+            shown = js_text(s, notes_cell.format(index))
+            if label == "huge":
+                self.assertEqual(len(shown), 2001)
+                self.assertTrue(shown.startswith("Met at the fair. xxx") and shown.endswith("x…"), shown[:40])
+            else:
+                self.assertEqual(shown, notes)
+            # The editor holds the whole text.
+            s.find("tbody tr.row .row-open").click()
+            wait_text(s, ".detail-col .col-title", "Contact 1")
+            field = ("for (const f of document.querySelectorAll('.detail-body > .field'))"
+                     " if (f.firstElementChild && f.firstElementChild.textContent === 'Notes') {"
+                     "   const t = f.querySelector('textarea, input'); return t ? [t.value.length, t.value.slice(-3)] : null; }"
+                     " return null;")
+            harness.wait_until(lambda: s.execute(field) == [len(notes), notes[-3:]],
+                               what="the whole notes in the editor")
+            s.close()
+        print(f"contacts page opened in {took['short']:.2f} s, with a 30 MB cell in {took['huge']:.2f} s", file=sys.stderr)
+        # Far from the page that never answered: about as quick as without the cell.
+        self.assertLess(took["huge"], 2 * took["short"] + 3, took)
 
     def test_the_keyboard_scrolls_a_long_table_through_to_its_end(self):
         s = self.start(200)

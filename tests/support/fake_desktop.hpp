@@ -168,14 +168,17 @@ private:
         std::string defaults = "[Default Applications]\n";
         const std::pair<const char*, const char*> kinds[] = {
             {"text", "text/plain;"}, {"dir", "inode/directory;"}, {"file", "video/mp4;"},
-            {"web", "x-scheme-handler/http;x-scheme-handler/https;"}};
+            {"web", "x-scheme-handler/http;x-scheme-handler/https;"},
+            // An application that needs a terminal, for the error of a desktop without one.
+            {"terminal", "x-scheme-handler/corvelo-needs-terminal;"}};
         for (auto [kind, mimes] : kinds) {
             std::filesystem::create_directories(root_ / kind);
             auto rec = write_recorder(root_ / kind);
-            const bool uri = std::string(kind) == "web";
+            const bool uri = std::string(kind) == "web" || std::string(kind) == "terminal";
             write_file(apps / ("corvelo-test-" + std::string(kind) + ".desktop"),
                        "[Desktop Entry]\nType=Application\nName=Recorder " + std::string(kind) + "\nExec=" +
-                           rec.string() + (uri ? " %u" : " %f") + "\nMimeType=" + mimes + "\nNoDisplay=true\n");
+                           rec.string() + (uri ? " %u" : " %f") + "\nMimeType=" + mimes + "\nNoDisplay=true\n" +
+                           (std::string(kind) == "terminal" ? "Terminal=true\n" : ""));
             std::string m = mimes;
             for (std::size_t p; (p = m.find(';')) != std::string::npos; m.erase(0, p + 1))
                 defaults += m.substr(0, p) + "=corvelo-test-" + kind + ".desktop\n";

@@ -108,6 +108,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& p) {
 std::optional<Notice> read_notice(std::string_view text) {
     Notice n;
     if (!platform::json::read_document(text, [&](Reader& r) { return read_fields(r, n); })) return std::nullopt;
+    if (n.id.size() > MAX_NOTICE_ID_BYTES) return std::nullopt;
     return n;
 }
 
@@ -164,6 +165,8 @@ std::vector<std::string> load_dismissed_notices() {
 }
 
 void dismiss_notice(std::string_view id) {
+    // Kept from the shared list, which every application reads up to a bound.
+    if (id.size() > MAX_NOTICE_ID_BYTES) return;
     std::vector<std::string> ids = load_dismissed_notices();
     if (std::ranges::find(ids, id) != ids.end()) return;
     ids.emplace_back(id);

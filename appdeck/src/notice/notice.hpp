@@ -2,6 +2,7 @@
 // Notices: one short message from the maker, fetched from its server, shown once until the user
 // dismisses it. The dismissed ids are shared by every application of the family on this
 // computer: $XDG_DATA_HOME/velmora/dismissed-notices.json, one compact JSON array of strings.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,10 +31,15 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
+// The longest notice id: every dismissal is kept in one list that each application reads up to
+// a few MiB, so an id from the server is bounded before it can be kept.
+inline constexpr std::size_t MAX_NOTICE_ID_BYTES = 200;
+
 // notice.json as the server sends it: an object with "id" and "text" (strings), and "apps",
 // "link_text", "url" that may be missing or null; other keys are skipped. Also accepted: an
 // array of the values in that order (id, apps, text, then optionally link_text and url). A
-// repeated key, a missing id or text, or a value of the wrong type gives none.
+// repeated key, a missing id or text, a value of the wrong type, or an id longer than
+// MAX_NOTICE_ID_BYTES gives none (so such a notice is never shown).
 std::optional<Notice> read_notice(std::string_view text);
 
 // The notice this application shows: none after DISABLE_UPDATE_CHECK (set to anything) or
@@ -57,7 +63,8 @@ std::vector<std::string> load_dismissed_notices();
 // $XDG_DATA_HOME/velmora/dismissed-notices.json (else under ~/.local/share); none without either.
 std::optional<std::filesystem::path> dismissed_notices_path();
 
-// Appends the id to the dismissed list unless it is there already (then nothing is written).
+// Appends the id to the dismissed list unless it is there already, or is longer than
+// MAX_NOTICE_ID_BYTES (then nothing is written).
 // The folder is made when missing; failures are ignored.
 void dismiss_notice(std::string_view id);
 

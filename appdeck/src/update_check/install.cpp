@@ -312,6 +312,11 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
 
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key) {
+    return install_update(offer, progress, key, MAX_DOWNLOAD_BYTES);
+}
+
+std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
+                                                std::string_view key, std::uint64_t max_bytes) {
     auto report = [&](const InstallStage& s) {
         if (progress) progress(s);
     };
@@ -355,7 +360,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         curl = platform::os::spawn(
             CURL,
             {"--fail", "--silent", "--show-error", "--location", "--proto", "=https", "--proto-redir", "=https",
-             "--retry", "2", "--connect-timeout", "15", "--max-filesize", std::to_string(MAX_DOWNLOAD_BYTES),
+             "--retry", "2", "--connect-timeout", "15", "--max-filesize", std::to_string(max_bytes),
              "--user-agent", info->id + "/" + info->version + " (update)", "--output", download.string(), "--url",
              offer.url},
             curl_options);
@@ -371,7 +376,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
             ended = platform::os::try_wait_child(*curl);
             if (!ended || *ended) run.curl.reset();
             // curl knows the size in advance only when the server states it.
-            if (ended && !*ended && (size = size_of(download)) > MAX_DOWNLOAD_BYTES) {
+            if (ended && !*ended && (size = size_of(download)) > max_bytes) {
                 end_child(*curl);
                 run.curl.reset();
                 return fail(download_failure_text(TOO_LARGE));
@@ -384,6 +389,8 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
             continue;
         }
         if (**ended != 0) return fail(curl_failure(curl_errors));
+        // A body of no stated size can end between two looks at it; curl does not stop it.
+        if (size_of(download) > max_bytes) return fail(download_failure_text(TOO_LARGE));
         break;
     }
 

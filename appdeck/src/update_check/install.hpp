@@ -75,6 +75,9 @@ std::optional<std::filesystem::path> update_download_dir(std::string_view versio
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress);
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key);
+// The same with another largest download than MAX_DOWNLOAD_BYTES.
+std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
+                                                std::string_view key, std::uint64_t max_bytes);
 
 // Whether the file's first bytes mark an AppImage of type 2: bytes 8 to 10 are "AI" and 0x02.
 bool has_appimage_magic(std::string_view head);

@@ -36,14 +36,14 @@ std::pair<std::vector<model::ColumnDef>, std::vector<model::ColumnDef>> split_co
     return out;
 }
 
-Node card_line(std::string_view label, const std::string& text) {
+Node card_line(std::string_view label, std::string_view text) {
     return keyed(std::string(label), span({cls("card-line")}, span({cls("card-label")}, platform::webui::text(std::string(label))),
-                                          span({cls("clamp")}, platform::webui::text(text))));
+                                          span({cls("clamp")}, platform::webui::text(shown_cell_text(text)))));
 }
 
-Node card_meta_item(model::TableKind table, const model::ColumnDef& column, const std::string& text,
+Node card_meta_item(model::TableKind table, const model::ColumnDef& column, std::string_view text,
                     platform::text::Day today) {
-    const std::string shown = all_ascii_digits(text) ? fmt::format("{} {}", column.label, text) : text;
+    const std::string shown = all_ascii_digits(text) ? fmt::format("{} {}", column.label, text) : std::string(text);
     return keyed(std::string(column.key),
                  span({title(std::string(column.label))}, cell_value_node(table, column, shown, today)));
 }
@@ -59,12 +59,13 @@ Node Card(Scope& cx, const CardProps& p) {
     const auto [line_columns, meta_columns] = split_columns_by_kind(model::columns(p.table), p.table);
 
     std::vector<Node> lines, meta;
+    std::string scratch;
     for (const auto& c : line_columns) {
-        auto t = model::cell_display_text(cockpit, c, row);
+        const std::string_view t = shown_cell_view(cockpit, c, row, scratch);
         if (!platform::text::trim(t).empty()) lines.push_back(card_line(c.label, t));
     }
     for (const auto& c : meta_columns) {
-        auto t = model::cell_display_text(cockpit, c, row);
+        const std::string_view t = shown_cell_view(cockpit, c, row, scratch);
         if (!platform::text::trim(t).empty()) meta.push_back(card_meta_item(p.table, c, t, today));
     }
 
@@ -73,7 +74,7 @@ Node Card(Scope& cx, const CardProps& p) {
     auto on_card = [selected, id] { selected.set(id); };
     return button({cls(p.on ? "card card-on" : "card"), title("Open this line"), on_click(on_card)},
                   title_text.empty() ? span({cls("card-title cell-empty")}, text("To fill in"))
-                                     : span({cls("card-title clamp")}, text(std::string(title_text))),
+                                     : span({cls("card-title clamp")}, text(shown_cell_text(title_text))),
                   std::move(lines),
                   meta.empty() ? empty() : span({cls("card-meta")}, std::move(meta)));
 }

@@ -32,10 +32,10 @@ std::pair<std::vector<model::ColumnDef>, std::vector<model::ColumnDef>> split_co
     std::span<const model::ColumnDef> columns, model::TableKind table);
 
 // A labelled value of a card.
-platform::webui::Node card_line(std::string_view label, const std::string& text);
+platform::webui::Node card_line(std::string_view label, std::string_view text);
 
 // A small value in the card's meta row; a value of only digits gets the column label in front.
-platform::webui::Node card_meta_item(model::TableKind table, const model::ColumnDef& column, const std::string& text,
+platform::webui::Node card_meta_item(model::TableKind table, const model::ColumnDef& column, std::string_view text,
                                      platform::text::Day today);
 
 // One card per line, keyed by its id, in the order given.

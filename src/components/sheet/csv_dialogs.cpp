@@ -1,6 +1,5 @@
 #include "src/components/sheet/csv_dialogs.hpp"
 
-#include <cerrno>
 #include <expected>
 #include <fmt/format.h>
 
@@ -19,10 +18,16 @@ using platform::runtime::Task;
 namespace {
 
 // Why a file could not be read or written, as the end of a sentence.
-std::string reason(int error) {
-    if (error == EINVAL) return "it is not a regular file (a pipe, a device or a socket)";
-    return platform::os::os_error_text(error);
+std::string reason(int error, platform::os::ReadLimit limit = {}) {
+    return platform::os::file_error_text(error, limit);
 }
+
+// What the reader thread makes of the chosen file: why it could not be read, or its lines (or
+// the import's own failure sentence when no heading was found).
+struct ReadCsv {
+    std::optional<std::string> unreadable;
+    std::expected<model::CsvLines, std::string> lines;
+};
 
 }  // namespace
 
@@ -48,22 +53,30 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
 
     const std::string name = dialogs::display_name(*path);
     const std::filesystem::path chosen = *path;
-    // Only a regular file is read, so a pipe or a device in its place answers at once instead
-    // of holding a thread of the pool for good.
-    auto job = platform::runtime::spawn_blocking([chosen] { return platform::os::read_file(chosen); });
+    // Reading, the UTF-8 pass and the parse run on the pool, so that a large file leaves the
+    // window answering; only a regular file of a bounded size is read.
+    auto job = platform::runtime::spawn_blocking([chosen, table] {
+        const platform::os::ReadLimit limit{model::MAX_IMPORT_BYTES};
+        auto bytes = platform::os::read_file(chosen, limit);
+        if (!bytes) return ReadCsv{reason(bytes.error(), limit), std::unexpected(std::string())};
+        std::string text = platform::text::to_valid_utf8(*bytes);
+        std::string().swap(*bytes);  // held no longer than needed: a large file is held twice at most
+        return ReadCsv{std::nullopt, model::read_csv_lines(table, text)};
+    });
     auto read = co_await job;
     if (read.cancelled()) co_return;
-    if (!read.has_value() || !read.value()) {
-        const std::string error = read.has_value() ? reason(read.value().error()) : read.message();
+    if (!read.has_value() || read.value().unreadable) {
+        const std::string error = read.has_value() ? *read.value().unreadable : read.message();
         notice.set(fmt::format("Nothing imported from {}. The file could not be read: {}.", name, error));
         co_return;
     }
 
-    const std::string text = platform::text::to_valid_utf8(*read.value());
+    const auto& lines = read.value().lines;
     model::ImportOutcome outcome;
     {
         auto doc = cockpit.write();
-        outcome = model::import_rows_from_csv(*doc, table, text, today);
+        if (lines) outcome = model::add_csv_lines(*doc, table, *lines, today);
+        else outcome = std::unexpected(lines.error());
     }
     filter.set(std::nullopt);
     search.set(std::string());

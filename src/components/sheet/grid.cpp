@@ -27,6 +27,24 @@ bool blank(std::string_view t) { return platform::text::trim(t).empty(); }
 
 }  // namespace
 
+std::string shown_cell_text(std::string_view text) {
+    if (text.size() <= SHOWN_CELL_CHARS) return std::string(text);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Each character starts with a byte that is no continuation byte (10xxxxxx).
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == SHOWN_CELL_CHARS) return std::string(text.substr(0, i)) + "…";
+    }
+    return std::string(text);
+}
+
+std::string_view shown_cell_view(const model::Cockpit& cockpit, const model::ColumnDef& column,
+                                 const model::Row& row, std::string& scratch) {
+    if (column.kind != ColumnKind::Contact && column.kind != ColumnKind::Media) return model::cell(row, column.key);
+    scratch = model::cell_display_text(cockpit, column, row);
+    return scratch;
+}
+
 std::string column_classes(model::TableKind table, const model::ColumnDef& column) {
     std::string out(width_class(column.width));
     if (!column.essential) out += " col-extra";
@@ -50,7 +68,8 @@ std::string_view choice_tone(const model::ColumnDef& column, std::string_view te
     return "neutral";
 }
 
-Node cell_value_node(model::TableKind table, const model::ColumnDef& column, const std::string& text, Day today) {
+Node cell_value_node(model::TableKind table, const model::ColumnDef& column, std::string_view whole, Day today) {
+    const std::string text = shown_cell_text(whole);
     if (column.key == model::title_key(table)) {
         return button({cls("row-open"), title("Open this line")},
                       blank(text) ? span({cls("cell-empty")}, platform::webui::text("To fill in"))
@@ -91,9 +110,10 @@ Node sheet_header_cell(model::TableKind table, const model::ColumnDef& column, s
 
 Node sheet_grid_cell(model::TableKind table, const model::ColumnDef& column, const model::Cockpit& cockpit,
                      const model::Row& row, Day today) {
+    std::string scratch;
     return keyed(std::string(column.key),
                  td({cls(column_classes(table, column))},
-                    cell_value_node(table, column, model::cell_display_text(cockpit, column, row), today)));
+                    cell_value_node(table, column, shown_cell_view(cockpit, column, row, scratch), today)));
 }
 
 Node sheet_grid_row(model::TableKind table, std::span<const model::ColumnDef> columns, const model::Cockpit& cockpit,

@@ -19,6 +19,20 @@ using platform::text::Day;
 using platform::webui::Node;
 using platform::webui::Signal;
 
+// The most characters of a cell that a grid cell or a card draws: a page of a few hundred
+// lines stays quick whatever a cell holds. The editor and the file keep the whole text.
+inline constexpr std::size_t SHOWN_CELL_CHARS = 2000;
+
+// The text as drawn: whole up to SHOWN_CELL_CHARS characters (code points), else its first
+// SHOWN_CELL_CHARS followed by "…". A cut falls between two characters.
+std::string shown_cell_text(std::string_view text);
+
+// A cell's shown text (model::cell_display_text) where it is the stored text itself, a view of
+// it; otherwise `scratch` receives the shown text and is viewed. A huge stored text is then
+// cut for drawing without being copied whole first.
+std::string_view shown_cell_view(const model::Cockpit& cockpit, const model::ColumnDef& column,
+                                 const model::Row& row, std::string& scratch);
+
 // Width class, then "col-extra" for a column that is not essential, then "col-freeze" for a
 // first column that names the line.
 std::string column_classes(model::TableKind table, const model::ColumnDef& column);
@@ -31,7 +45,7 @@ std::string_view follow_up_tone(std::string_view text, Day today);
 std::string_view choice_tone(const model::ColumnDef& column, std::string_view text);
 
 // The element that shows one value: the line's name as a button, a day, a pill, or clamped text.
-Node cell_value_node(model::TableKind table, const model::ColumnDef& column, const std::string& text, Day today);
+Node cell_value_node(model::TableKind table, const model::ColumnDef& column, std::string_view text, Day today);
 
 // The sort after a click on column `index`, drawn with `current`: none, ascending, descending,
 // none again; another column starts ascending.

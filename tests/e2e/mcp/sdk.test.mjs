@@ -154,6 +154,28 @@ test("every tool: its main path and an error, and a failing call writes nothing"
     await client.ping();
   }));
 
+test("a pipe, a device or the server's own output is refused at once, and the protocol stream stays clean", () =>
+  withServer(async (client, home) => {
+    const { execFileSync } = await import("node:child_process");
+    const { join } = await import("node:path");
+    const pipe = join(home.root, "pipe.csv");
+    execFileSync("mkfifo", [pipe]);  // nobody reads it: opening it for writing would wait for good
+    const notRegular = "it is not a regular file (a pipe, a device or a socket)";
+    // Each answer within a second: a server that opened the pipe would never answer.
+    const answered = (name, args) => Promise.race([
+      call(client, name, args),
+      new Promise((_, reject) => setTimeout(() => reject(new Error(`${name} ${args.path}: no answer within 1 s`)), 1000)),
+    ]);
+    fails(await answered("export_csv", { table: "goals", path: pipe, overwrite: true }), `Couldn't write ${pipe}: ${notRegular}`);
+    fails(await answered("import_csv", { table: "goals", path: pipe }), `Couldn't read ${pipe}: ${notRegular}`);
+    fails(await answered("export_csv", { table: "goals", path: "/dev/stdout", overwrite: true }),
+          `Couldn't write /dev/stdout: ${notRegular}`);
+    fails(await answered("import_csv", { table: "goals", path: "/dev/zero" }), `Couldn't read /dev/zero: ${notRegular}`);
+    // The stream carried answers only: the next call is read as usual.
+    const csv = join(home.root, "goals.csv");
+    assert.equal(ok(await answered("export_csv", { table: "goals", path: csv })).path, csv);
+  }));
+
 test("a file another process put in place between two calls is the one the next call reads", () =>
   withServer(async (client, home) => {
     const { readFileSync, renameSync, writeFileSync } = await import("node:fs");

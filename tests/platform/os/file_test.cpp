@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <vector>
 #include <string>
 #include <thread>
@@ -29,6 +34,46 @@ std::string long_text(std::size_t n) {
     return s;
 }
 
+// A listening Unix socket at a path, for as long as it lives.
+class Socket {
+public:
+    explicit Socket(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0;
+        EXPECT_TRUE(bound_) << path;
+    }
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+// Makes a folder take no new file while the files in it stay writable: for root, which any
+// mode lets through, by the immutable flag. False when this file system allows neither.
+bool close_folder(const fs::path& folder, bool closed) {
+    if (::geteuid() != 0) return ::chmod(folder.c_str(), closed ? 0555 : 0755) == 0;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = closed ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
@@ -44,7 +89,10 @@ TEST(OsFile, ReadingTakesOnlyARegularFileAndNamesWhyNot) {
     write_file(dir / "empty", "");
     fs::create_directories(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // must not wait for a writer
+    Socket listening(dir / "socket");                       // opening it would fail with ENXIO
     fs::create_symlink(dir / "plain", dir / "link");
+    fs::create_symlink("synced/not-yet", dir / "dangling");
+    fs::create_symlink("/dev/zero", dir / "device");  // never ends
     struct Case {
         const char* name;
         std::expected<std::string, int> want;
@@ -54,9 +102,12 @@ TEST(OsFile, ReadingTakesOnlyARegularFileAndNamesWhyNot) {
         {"empty", ""},
         {"link", "bytes\n"},
         {"missing", std::unexpected(ENOENT)},
+        {"dangling", std::unexpected(ENOENT)},
         {"plain/below", std::unexpected(ENOTDIR)},
         {"folder", std::unexpected(EISDIR)},
         {"pipe", std::unexpected(EINVAL)},
+        {"socket", std::unexpected(EINVAL)},
+        {"device", std::unexpected(EINVAL)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,36 +236,93 @@ TEST(OsFile, AStampTellsAReplacedOrRewrittenFileFromTheSameOne) {
 TEST(OsFile, WritingAtomicallyRefusesWhatIsNoRegularFileAtOnceAndFollowsALink) {
     TempDir dir;
     write_file(dir / "old.csv", "old bytes");
+    write_file(dir / "private.csv", "contacts");
+    ASSERT_EQ(::chmod((dir / "private.csv").c_str(), 0600), 0);
     fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "synced");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // nobody reads it: opening would wait
+    Socket listening(dir / "socket");
     write_file(dir / "real.csv", "linked");
     fs::create_symlink(dir / "real.csv", dir / "link.csv");
     fs::create_symlink(dir / "pipe", dir / "link-to-pipe");
+    fs::create_symlink("synced/not-yet.csv", dir / "dangling.csv");
+    const mode_t usual = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
     struct Case {
         const char* name;
         std::expected<void, int> want;
-        const char* written;  // what the name reads afterwards, when it is a file
+        const char* file;  // the file that holds the bytes afterwards
+        mode_t mode;       // and its permissions
     };
     const Case cases[] = {
-        {"new.csv", {}, "x,y"},
-        {"old.csv", {}, "x,y"},
-        {"link.csv", {}, "x,y"},
-        {"pipe", std::unexpected(EINVAL), nullptr},
-        {"link-to-pipe", std::unexpected(EINVAL), nullptr},
-        {"folder", std::unexpected(EISDIR), nullptr},
-        {"missing/new.csv", std::unexpected(ENOENT), nullptr},
+        {"new.csv", {}, "new.csv", usual},
+        {"old.csv", {}, "old.csv", usual},
+        {"private.csv", {}, "private.csv", 0600},
+        {"link.csv", {}, "real.csv", usual},
+        {"dangling.csv", {}, "synced/not-yet.csv", usual},
+        {"pipe", std::unexpected(EINVAL), nullptr, 0},
+        {"link-to-pipe", std::unexpected(EINVAL), nullptr, 0},
+        {"socket", std::unexpected(EINVAL), nullptr, 0},
+        {"folder", std::unexpected(EISDIR), nullptr, 0},
+        {"missing/new.csv", std::unexpected(ENOENT), nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(os::write_file_atomically(dir / c.name, "x,y"), c.want);
-        if (c.written) EXPECT_EQ(read_file(dir / c.name), c.written);
+        if (c.file) {
+            EXPECT_EQ(read_file(dir / c.file), "x,y");
+            EXPECT_EQ(mode_of(dir / c.file), c.mode);
+        }
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
-    EXPECT_EQ(read_file(dir / "real.csv"), "x,y");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+    EXPECT_TRUE(fs::is_socket(dir / "socket"));
     EXPECT_EQ(os::write_file_atomically("/dev/null", "x"), std::unexpected(EINVAL));
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"folder", "link-to-pipe", "link.csv", "new.csv",
-                                                              "old.csv", "pipe", "real.csv"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"dangling.csv", "folder", "link-to-pipe", "link.csv", "new.csv", "old.csv",
+                                        "pipe", "private.csv", "real.csv", "socket", "synced"}));
+}
+
+TEST(OsFile, AFolderThatTakesNoNewFileHasItsWritableFileWrittenInPlace) {
+    TempDir dir;
+    fs::create_directories(dir / "shared");
+    write_file(dir / "shared" / "mine.csv", "a longer old text");
+    ASSERT_EQ(::chmod((dir / "shared" / "mine.csv").c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "shared" / "mine.csv").c_str(), &before), 0);
+    if (!close_folder(dir / "shared", true)) GTEST_SKIP() << "this file system cannot close a folder";
+    const auto written = os::write_file_atomically(dir / "shared" / "mine.csv", "x,y");
+    const auto made = os::write_file_atomically(dir / "shared" / "new.csv", "x,y");
+    ASSERT_TRUE(close_folder(dir / "shared", false));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(read_file(dir / "shared" / "mine.csv"), "x,y");
+    EXPECT_EQ(mode_of(dir / "shared" / "mine.csv"), 0640u);
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "shared" / "mine.csv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a new one
+    // A file that is not there yet cannot be written in place.
+    EXPECT_FALSE(made);
+    EXPECT_EQ(names_in(dir / "shared"), std::vector<std::string>{"mine.csv"});
+}
+
+TEST(OsFile, FileErrorsReadAsTheEndOfASentence) {
+    struct Case {
+        int error;
+        os::ReadLimit limit;
+        std::string want;
+    };
+    const Case cases[] = {
+        {EINVAL, {}, "it is not a regular file (a pipe, a device or a socket)"},
+        {EFBIG, {256u << 20}, "it is larger than 256 MiB"},
+        {EFBIG, {1000}, "it is larger than 1000 bytes"},
+        {EISDIR, {}, "Is a directory (os error 21)"},
+        {EACCES, {256u << 20}, "Permission denied (os error 13)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::file_error_text(c.error, c.limit), c.want);
 }
 
 TEST(OsFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/os/open.hpp"
 #include "tests/support/fake_desktop.hpp"
 
@@ -33,10 +35,23 @@ TEST_F(OsOpen, AddressGoesToTheSchemeHandlerUnchanged) {
     EXPECT_EQ(desk.recorded("web"), std::vector<std::string>{url});
 }
 
-TEST_F(OsOpen, NoHandlerGivesAnOsErrorText) {
-    auto r = os::open_uri("corvelo-no-such-scheme://x");
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().find(" (os error ") != std::string::npos) << r.error();
+TEST_F(OsOpen, AFailureIsGiosOwnMessageWithNoMadeUpErrorNumber) {
+    // No terminal on the path, whatever this machine has installed.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir / "empty").c_str(), 1);
+    const std::pair<std::string, std::expected<void, std::string>> cases[] = {
+        {"no handler", os::open_uri("corvelo-no-such-scheme://x")},
+        {"an application that needs a terminal", os::open_uri("corvelo-needs-terminal://x")},
+    };
+    ::setenv("PATH", path.c_str(), 1);
+    for (const auto& [what, r] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().empty());
+        EXPECT_EQ(r.error().find("os error"), std::string::npos) << r.error();
+    }
+    EXPECT_EQ(cases[1].second.error(), "Unable to find terminal required for application");
+    EXPECT_FALSE(std::filesystem::exists(desk.record("terminal")));
 }
 
 TEST_F(OsOpen, RevealFallsBackToTheParentFolderWithoutAFileManager) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -86,6 +88,9 @@ TEST(OsError, SystemDescriptionThenNumber) {
     EXPECT_EQ(os::os_error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(os::os_error_text(EACCES), "Permission denied (os error 13)");
     EXPECT_EQ(os::os_error_text(std::error_code(ENOTDIR, std::system_category())), "Not a directory (os error 20)");
+    // A code that is no errno keeps its own message, with no number.
+    EXPECT_EQ(os::os_error_text(std::make_error_code(std::future_errc::no_state)),
+              std::make_error_code(std::future_errc::no_state).message());
     errno = EEXIST;
     EXPECT_EQ(os::last_os_error_text(), "File exists (os error 17)");
 }

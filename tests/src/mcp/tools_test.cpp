@@ -1,6 +1,8 @@
 #include "src/mcp/tools.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "src/mcp/args.hpp"
 #include "src/mcp/cycle.hpp"
 #include "src/model/csv_export.hpp"
+#include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
 #include "src/model/media_cache.hpp"
 #include "tests/src/mcp/fixture.hpp"
@@ -332,8 +335,21 @@ TEST_F(Tools, ImportAndExportCsv) {
     EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}}), "path is required");
     const std::string pipe = (dir / "pipe.csv").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // read without waiting for a writer
-    EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}, {"path", pipe}}),
-              "Couldn't read " + pipe + ": Invalid argument (os error 22)");
+    std::filesystem::create_directories(dir / "folder");
+    {
+        // A sparse file just above the limit: refused from its size, not read.
+        std::ofstream(dir / "huge.csv").close();
+        std::filesystem::resize_file(dir / "huge.csv", corvelo::model::MAX_IMPORT_BYTES + 1);
+    }
+    const std::string not_regular = "it is not a regular file (a pipe, a device or a socket)";
+    const std::pair<std::string, std::string> unreadable[] = {
+        {pipe, not_regular},
+        {"/dev/zero", not_regular},
+        {(dir / "folder").string(), "Is a directory (os error 21)"},
+        {(dir / "huge.csv").string(), "it is larger than 256 MiB"},
+    };
+    for (const auto& [path, why] : unreadable)
+        EXPECT_EQ(run(c, "import_csv", json{{"table", "contacts"}, {"path", path}}), "Couldn't read " + path + ": " + why);
 
     const std::string out = (dir / "contacts.csv").string();
     EXPECT_EQ(run(c, "export_csv", json{{"table", "contacts"}, {"path", "  " + out + " "}}),
@@ -356,6 +372,21 @@ TEST_F(Tools, ImportAndExportCsv) {
     EXPECT_EQ(run(c, "export_csv", json{{"table", "goals"}, {"path", (dir / "link.csv").string()}}),
               (dir / "link.csv").string() + " already exists. Ask the user, then call again with overwrite: true.");
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.csv"));
+    // With the user's yes: the link stays and the file it names is made; a private file stays
+    // private; what is no regular file is refused without being opened.
+    EXPECT_EQ(run(c, "export_csv", json{{"table", "goals"}, {"path", (dir / "link.csv").string()}, {"overwrite", true}}),
+              R"({"lines":3,"path":")" + (dir / "link.csv").string() + R"(","table":"goals"})");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(testsupport::read_file(dir / "elsewhere.csv"), corvelo::model::export_table_csv(c, TableKind::Goals));
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    EXPECT_EQ(run(c, "export_csv", json{{"table", "contacts"}, {"path", out}, {"overwrite", true}}),
+              R"({"lines":4,"path":")" + out + R"(","table":"contacts"})");
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    for (const std::string& path : {pipe, std::string("/dev/stdout"), (dir / "folder").string()})
+        EXPECT_EQ(run(c, "export_csv", json{{"table", "goals"}, {"path", path}, {"overwrite", true}}),
+                  "Couldn't write " + path + ": " +
+                      (path == (dir / "folder").string() ? "Is a directory (os error 21)" : not_regular));
     Cockpit empty;
     const std::string empty_out = (dir / "empty.csv").string();
     EXPECT_EQ(run(empty, "export_csv", json{{"table", "signals"}, {"path", empty_out}}),

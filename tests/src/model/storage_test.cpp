@@ -323,6 +323,26 @@ TEST_F(Storage, ALinkedFileStaysALinkAndTheFileItPointsToIsReplaced) {
     EXPECT_EQ(testsupport::read_file(synced / "new.json"), "{}");
 }
 
+TEST_F(Storage, AnUnparsableLinkedFileIsMovedAsideBesideItselfAndTheLinkStays) {
+    const fs::path synced = dir.path() / "synced";
+    fs::create_directories(synced);
+    fs::create_directories(folder);
+    testsupport::write_file(synced / "mine.json", "not json");
+    fs::create_symlink("../synced/mine.json", file);
+    LoadedCockpit loaded = load_cockpit_file();
+    EXPECT_TRUE(is_sample(loaded.document));
+    ASSERT_TRUE(loaded.moved_to);
+    EXPECT_TRUE(fs::equivalent(*loaded.moved_to, synced / "cockpit.unreadable.json")) << *loaded.moved_to;
+    EXPECT_EQ(testsupport::read_file(synced / "cockpit.unreadable.json"), "not json");
+    ASSERT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), "../synced/mine.json");
+    // Both processes go on writing the synced file through the link.
+    save_cockpit(loaded.document);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(testsupport::read_file(synced / "mine.json"), cockpit_to_json(loaded.document));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+}
+
 TEST_F(Storage, AFileAboveOneGibibyteIsNotReadAndNeverReplaced) {
     fs::create_directories(folder);
     {

@@ -78,6 +78,8 @@ TEST_F(Notices, ReadsTheObjectAndTheArrayForm) {
         {R"(["n1", null, "Hi", null, null, 6])", std::nullopt},
         {R"({"id": "n1", "text": "Hi"} {})", std::nullopt},
         {"<html>not found</html>", std::nullopt},
+        {R"({"id": ")" + std::string(200, 'i') + R"(", "text": "Hi"})", Notice(std::string(200, 'i'), std::nullopt, "Hi")},
+        {R"({"id": ")" + std::string(201, 'i') + R"(", "text": "Hi"})", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(appdeck::notice::read_notice(c.json), c.want) << c.json;
 }
@@ -124,7 +126,9 @@ TEST_F(Notices, TheSharedNoticeComesOnlyWhenTheOwnOneGivesNone) {
         std::vector<std::string> want_urls = {OWN};
         if (c.asks_shared) want_urls.push_back(SHARED);
         EXPECT_EQ(urls(), want_urls);
-        if (n && n->id == "s1") EXPECT_EQ(n->text, "Shared for Corvelo");
+        if (n && n->id == "s1") {
+            EXPECT_EQ(n->text, "Shared for Corvelo");
+        }
     }
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].user_agent, "corvelo/0.1.5 (notice)");
@@ -165,6 +169,12 @@ TEST_F(Notices, TheDismissedListGrowsInOneCompactArray) {
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+
+    // An id too long to keep is not kept; one at the limit is.
+    appdeck::notice::dismiss_notice(std::string(appdeck::notice::MAX_NOTICE_ID_BYTES + 1, 'x'));
+    appdeck::notice::dismiss_notice(std::string(appdeck::notice::MAX_NOTICE_ID_BYTES, 'y'));
+    EXPECT_EQ(appdeck::notice::load_dismissed_notices(),
+              (std::vector<std::string>{"n1", "say \"hi\"\n", std::string(appdeck::notice::MAX_NOTICE_ID_BYTES, 'y')}));
 }
 
 TEST_F(Notices, AnUnreadableListCountsAsEmptyAndIsReplaced) {

@@ -47,6 +47,8 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
 const std::string VERSION = "1.4.0";
 const std::string NOT_AN_APPIMAGE = "!<arch>\ndebian-binary   1342177280  0     0     100644  4         `\n2.0\n";
 const std::string FILE_NAME = "Corvelo-1.4.0-x86_64.AppImage";
+// A lowered largest download, for bodies of no stated size around it.
+constexpr std::uint64_t UNSTATED_CAP = 256 * 1024;
 
 // One CA, one server certificate for 127.0.0.1, two signing keys (the maker's and a stranger's),
 // a stand-in AppImage and the new version it is to be replaced with.
@@ -124,6 +126,13 @@ protected:
                 return std::vector<LocalHttpServer::Piece>{
                     {"HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\nConnection: close\r\n\r\nabc"}};
             }
+            if (request.starts_with("GET /Unstated.AppImage?src=updater ") ||
+                request.starts_with("GET /AtTheCap.AppImage?src=updater ")) {
+                // No stated size, so curl cannot refuse it in advance; sent whole at once.
+                const std::size_t n = UNSTATED_CAP + (request.starts_with("GET /Unstated") ? 1 : 0);
+                return std::vector<LocalHttpServer::Piece>{
+                    {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(n, 'x')}};
+            }
             if (request.starts_with("GET /Slow.AppImage?src=updater&")) {
                 // A start, then a trickle that outlasts the test unless the download is ended.
                 std::vector<LocalHttpServer::Piece> pieces{
@@ -192,7 +201,14 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
         change(o);
         return o;
     };
-    struct Case { std::string what; UpdateInfo offer; std::string key; std::string error; bool folder_made; };
+    struct Case {
+        std::string what;
+        UpdateInfo offer;
+        std::string key;
+        std::string error;
+        bool folder_made;
+        std::uint64_t cap = MAX_DOWNLOAD_BYTES;
+    };
     const std::vector<Case> cases = {
         {"wrong digest", with([](UpdateInfo& o) { o.sha256 = std::string(64, 'a'); }), key("maker"),
          "the download doesn't match the published digest", true},
@@ -213,6 +229,11 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
          key("maker"), "the download isn't an AppImage", true},
         {"larger than an update may be", with([&](UpdateInfo& o) { o.url = server.url("/Huge.AppImage?src=updater"); }),
          key("maker"), "the download failed ((63) Maximum file size exceeded)", true},
+        {"of no stated size, just above a lowered cap",
+         with([&](UpdateInfo& o) { o.url = server.url("/Unstated.AppImage?src=updater"); }), key("maker"),
+         "the download failed ((63) Maximum file size exceeded)", true, UNSTATED_CAP},
+        {"of no stated size, at a lowered cap", with([&](UpdateInfo& o) { o.url = server.url("/AtTheCap.AppImage?src=updater"); }),
+         key("maker"), "the download doesn't match the published digest", true, UNSTATED_CAP},
         {"a slash in the version", with([](UpdateInfo& o) { o.version = "1.4/../../x"; }), key("maker"),
          "the version text can't name a folder", false},
         {"dot dot", with([](UpdateInfo& o) { o.version = ".."; }), key("maker"), "the version text can't name a folder",
@@ -233,7 +254,7 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
                     modes.push_back(fs::status(p).permissions() & fs::perms::all);
             }
             stages.push_back(s);
-        }, c.key);
+        }, c.key, c.cap);
         ASSERT_FALSE(r);
         if (c.error.empty()) {
             EXPECT_TRUE(r.error().starts_with("the download failed (")) << r.error();

@@ -85,6 +85,11 @@ TEST(Cards, PartsOfACard) {
         {"a follow-up pill by urgency", TableKind::Contacts, {{"name", "N"}, {"follow_up", "2025-03-09"}, {"email", "e@x"}},
          open + R"(<span class="card-title clamp">N</span><span class="card-meta"><span title="Next follow-up">)" +
              R"(<span class="pill pill-warn cell-date">9 Mar 2025</span></span></span></button>)"},
+        {"a huge title and line are drawn cut", TableKind::Contacts,
+         {{"name", std::string(2001, 'n')}, {"next", std::string(1 << 20, 'c')}},
+         open + R"(<span class="card-title clamp">)" + std::string(2000, 'n') + "…" +
+             R"(</span><span class="card-line"><span class="card-label">Next step</span>)" +
+             R"(<span class="clamp">)" + std::string(2000, 'c') + R"(…</span></span></button>)"},
     };
     for (const auto& k : cases) EXPECT_EQ(card_html(w, k.table, k.cells), k.html) << k.what;
 }

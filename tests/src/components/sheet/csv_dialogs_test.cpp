@@ -1,12 +1,17 @@
 // Import CSV and Export CSV through dialogs answered by the test.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstdio>
 
 #include <deque>
 
 #include "platform/dialogs/file_dialogs.hpp"
 #include "src/components/sheet/csv_dialogs.hpp"
+#include "src/model/csv_import.hpp"
 #include "tests/src/components/sheet/fixture.hpp"
 #include "tests/support/temp_env.hpp"
 
@@ -139,18 +144,27 @@ TEST_F(CsvPage, CancellingEitherDialogChangesNothing) {
 }
 
 TEST_F(CsvPage, AnUnreadableFileChangesNothingButTheNotice) {
+    // A sparse file just above the limit: refused from its size, without a byte read.
+    std::filesystem::resize_file(file("huge.csv", ""), corvelo::model::MAX_IMPORT_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"gone.csv", "Nothing imported from gone.csv. The file could not be read: No such file or directory (os error 2)."},
+        {"huge.csv", "Nothing imported from huge.csv. The file could not be read: it is larger than 256 MiB."},
+    };
     World w(Cockpit{.goals = {line(1, {{"goal", "A"}})}});
     auto h = w.sheet(TableKind::Goals);
-    w.ui.filter.set("Done");
-    w.ui.search.set("a");
-    h->settle();
-    dialogs_->answers = {dir / "gone.csv"};
-    import(*h, w);
-    EXPECT_EQ(w.ui.notice.peek(),
-              "Nothing imported from gone.csv. The file could not be read: No such file or directory (os error 2).");
-    EXPECT_EQ(w.ui.filter.peek(), "Done");
-    EXPECT_EQ(w.ui.search.peek(), "a");
-    EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
+    for (const auto& [name, notice] : cases) {
+        SCOPED_TRACE(name);
+        w.ui.filter.set("Done");
+        w.ui.search.set("a");
+        h->settle();
+        dialogs_->answers = {dir / name};
+        import(*h, w);
+        EXPECT_EQ(w.ui.notice.peek(), notice);
+        EXPECT_EQ(w.ui.filter.peek(), "Done");
+        EXPECT_EQ(w.ui.search.peek(), "a");
+        EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
+        w.ui.notice.set(std::nullopt);
+    }
 }
 
 TEST_F(CsvPage, ExportWritesTheTableAsItWasAtTheClick) {
@@ -231,6 +245,13 @@ TEST_F(CsvPage, ATaskGoesOnAcrossTablePagesAndImportsIntoItsOwnTable) {
 TEST_F(CsvPage, APipeADeviceOrAFolderIsAnsweredAtOnceAndNothingWaitsOnIt) {
     ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);  // no writer: a read would wait for good
     std::filesystem::create_directories(dir / "folder.csv");
+    // A listening socket: opening it would fail with a misleading "No such device or address".
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (dir / "socket.csv").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(sock, 1), 0);
     const std::string not_regular = "it is not a regular file (a pipe, a device or a socket)";
     struct Case {
         std::filesystem::path path;
@@ -241,6 +262,8 @@ TEST_F(CsvPage, APipeADeviceOrAFolderIsAnsweredAtOnceAndNothingWaitsOnIt) {
          "Could not save " + (dir / "pipe.csv").string() + ": " + not_regular},
         {"/dev/zero", "Nothing imported from zero. The file could not be read: " + not_regular + ".",
          "Could not save /dev/zero: " + not_regular},
+        {dir / "socket.csv", "Nothing imported from socket.csv. The file could not be read: " + not_regular + ".",
+         "Could not save " + (dir / "socket.csv").string() + ": " + not_regular},
         {dir / "folder.csv", "Nothing imported from folder.csv. The file could not be read: Is a directory (os error 21).",
          "Could not save " + (dir / "folder.csv").string() + ": Is a directory (os error 21)"},
     };
@@ -260,26 +283,49 @@ TEST_F(CsvPage, APipeADeviceOrAFolderIsAnsweredAtOnceAndNothingWaitsOnIt) {
     }
     EXPECT_EQ(w.cockpit.peek().goals.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.csv"));
+    EXPECT_TRUE(std::filesystem::is_socket(dir / "socket.csv"));
+    ::close(sock);
     dialogs_->answers = {file("in.csv", "Goal\nB\n")};
     import(*h, w);
     EXPECT_EQ(w.ui.notice.peek(), "1 line added to Weekly goals from in.csv.");
     EXPECT_EQ(w.cockpit.peek().goals.size(), 2u);
 }
 
-TEST_F(CsvPage, ExportReplacesAnOldFileWholeAndKeepsALink) {
+TEST_F(CsvPage, ExportReplacesAnOldFileWholeAndKeepsALinkAndAPrivateMode) {
     World w(Cockpit{.goals = {line(1, {{"goal", "A"}})}});
     auto h = w.sheet(TableKind::Goals);
     const auto real = file("real.csv", "old bytes");
     std::filesystem::create_symlink(real, dir / "link.csv");
-    dialogs_->answers = {dir / "link.csv"};
-    export_csv(*h, w);
-    EXPECT_EQ(w.ui.notice.peek(), "1 lines saved to " + (dir / "link.csv").string());
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
-    EXPECT_NE(testsupport::read_file(real).find("Week,"), std::string::npos);
+    std::filesystem::create_directories(dir / "synced");
+    std::filesystem::create_symlink("synced/not-yet.csv", dir / "dangling.csv");
+    ::chmod(file("private.csv", "old contacts").c_str(), 0600);
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string chosen, written;
+        fs::perms mode;
+    };
+    const fs::perms usual = fs::status(file("usual.csv", "")).permissions() & fs::perms::all;
+    const Case cases[] = {
+        {"link.csv", "real.csv", usual},
+        {"dangling.csv", "synced/not-yet.csv", usual},
+        {"private.csv", "private.csv", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs_->answers = {dir / c.chosen};
+        export_csv(*h, w);
+        EXPECT_EQ(w.ui.notice.peek(), "1 lines saved to " + (dir / c.chosen).string());
+        EXPECT_NE(testsupport::read_file(dir / c.written).find("Week,"), std::string::npos);
+        EXPECT_EQ(fs::status(dir / c.written).permissions() & fs::perms::all, c.mode);
+        w.ui.notice.set(std::nullopt);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.csv", "real.csv"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.csv", "link.csv", "private.csv", "real.csv", "synced",
+                                               "usual.csv"}));
 }
 
 }  // namespace

@@ -76,6 +76,34 @@ TEST(GridCells, ValueNodeByColumnKind) {
     }
 }
 
+TEST(GridCells, AHugeCellIsDrawnCutAfterItsFirstCharactersBetweenTwoCharacters) {
+    const std::string e = "\xC3\xA9", smile = "\xF0\x9F\x98\x80";  // é, 😀
+    auto times = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", ""},
+        {"at the limit", std::string(2000, 'a'), std::string(2000, 'a')},
+        {"one more", std::string(2001, 'a'), std::string(2000, 'a') + "…"},
+        {"two-byte characters at the limit", times(e, 2000), times(e, 2000)},
+        {"two-byte characters beyond it", times(e, 30000), times(e, 2000) + "…"},
+        {"a four-byte character last", std::string(1999, 'a') + smile, std::string(1999, 'a') + smile},
+        {"a four-byte character last, then more", std::string(1999, 'a') + smile + "b", std::string(1999, 'a') + smile + "…"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(shown_cell_text(k.text), k.shown) << k.what;
+
+    World w;
+    const std::string notes(3 << 20, 'x');
+    auto host = w.show([&] { return cell_value_node(TableKind::Contacts, *find_column(TableKind::Contacts, "notes"), notes, wednesday()); });
+    EXPECT_EQ(host->html(), R"(<div class="clamp">)" + std::string(2000, 'x') + R"(…</div>)");
+}
+
 TEST(GridHeader, NextSortCyclesAndAnotherColumnStartsAscending) {
     struct Case {
         std::optional<Sort> current;
