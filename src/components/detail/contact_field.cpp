@@ -118,13 +118,14 @@ struct ContactListCache {
         page_list.clear();
     }
 
-    // [[id, text], ...] as shown, "No one in particular" first, as a script literal.
+    // [[id, text], ...] as shown, "No one in particular" first, in JSON, as a script's string
+    // literal: the page reads a string at once and parses the entries when it has the time.
     const std::string& for_page() {
         if (page_list.empty()) {
             nlohmann::json list = nlohmann::json::array({nlohmann::json::array({"", "No one in particular"})});
             for (const ContactOption& o : *options)
                 list.push_back({model::id_text(o.id), o.name.empty() ? std::string("Contact without a name") : o.name});
-            page_list = js_literal(list);
+            page_list = js_literal(list.dump());
         }
         return page_list;
     }

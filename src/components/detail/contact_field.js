@@ -5,13 +5,22 @@
 // would be, so the host writes the cell on the same path as before.
 //
 // data: {field: the field's data-contact-field mark, version: the list's version, label: the
-// listbox's name, list: [[id, text], ...] in the order shown, "No one in particular" first}.
+// listbox's name, list: [[id, text], ...] in the order shown, "No one in particular" first, as
+// JSON text}. The text is parsed once the page has painted, or at the first press before that,
+// so that a large list does not hold up the panel's first frame.
 // eslint-disable-next-line no-unused-vars
 function contactField(send, data) {
   'use strict';
   const ROW = 30;      // an entry's height in px, as the stylesheet draws it
   const MARGIN = 8;    // entries drawn past the view on each side
-  const list = data.list;
+  let list = null;
+  const entries = () => {
+    if (!list) {
+      list = JSON.parse(data.list);
+      data.list = null;
+    }
+    return list;
+  };
   let lowered = null;  // the texts lower-cased, made at the first narrowing
   const field = () => document.querySelector('[data-contact-field="' + data.field + '"]');
   const listId = 'contact-list-' + data.field;
@@ -21,6 +30,7 @@ function contactField(send, data) {
   let shown = [], active = 0, drawn = new Map(), alive = true;
 
   const pickedIndex = (el) => {
+    const list = entries();
     const id = el.getAttribute('data-contact') || '';
     for (let i = 0; i < list.length; ++i) if (list[i][0] === id) return i;
     return 0;
@@ -137,6 +147,7 @@ function contactField(send, data) {
   };
 
   const open = (el, text) => {
+    entries();
     if (!pop) build(el);
     pop.hidden = false;
     el.setAttribute('aria-expanded', 'true');
@@ -156,6 +167,9 @@ function contactField(send, data) {
   };
 
   const isOpen = () => !!pop && !pop.hidden;
+  // Parsed after the first frame, before a press is likely; a press before that parses them.
+  let later = null;
+  const frame = requestAnimationFrame(() => { later = setTimeout(entries, 0); });
 
   const close = (el) => {
     if (!pop) return;
@@ -233,6 +247,8 @@ function contactField(send, data) {
   if (el0 && el0.getAttribute('data-contacts') !== data.version) send({need: el0.getAttribute('data-contacts')});
   return () => {
     alive = false;
+    cancelAnimationFrame(frame);
+    if (later !== null) clearTimeout(later);
     watcher.disconnect();
     document.removeEventListener('keydown', onKey, true);
     document.removeEventListener('mousedown', onPress, true);
@@ -245,5 +261,7 @@ function contactField(send, data) {
     pop = scroller = space = typed = null;
     drawn = new Map();
     lowered = null;
+    list = null;
+    data.list = null;
   };
 }

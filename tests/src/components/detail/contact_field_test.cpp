@@ -48,7 +48,7 @@ nlohmann::json page_list(TestHost& host) {
         if (!data) return nlohmann::json::array();
         EXPECT_EQ(data->at("version"), version);
     }
-    return data->at("list");
+    return nlohmann::json::parse(data->at("list").get<std::string>());
 }
 
 std::vector<std::string> option_texts(TestHost& host) {
@@ -281,7 +281,7 @@ TEST_F(Panel, TheEntriesGoWithTheFieldsScriptAndLeaveWithIt) {
     open(TableKind::Actions, 100);
     EXPECT_EQ(open_scripts(), 1u);
     ASSERT_TRUE(page_data(host));
-    EXPECT_EQ(page_data(host)->at("list").size(), 301u);
+    EXPECT_EQ(page_list(host).size(), 301u);
     EXPECT_EQ(page_data(host)->at("version"), host.attr(kBox, "data-contacts"));
     EXPECT_EQ(page_data(host)->at("field"), host.attr(kBox, "data-contact-field"));
     ui_.selected.set(std::nullopt);
