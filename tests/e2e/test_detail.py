@@ -447,6 +447,7 @@ class ContactList(unittest.TestCase):
         s.keys("zyx u")
         st = self.state(s)
         self.assertEqual((st["typed"], st["entries"], st["active"]), ("zyx u", 2, "Zyx Unique"), "narrowed, case aside")
+        s.screenshot("detail_contact_list_typed")
         s.keys("NIQUER")
         st = self.state(s)
         self.assertEqual((st["entries"], st["active"]), (1, "Zyx Uniquer"))
