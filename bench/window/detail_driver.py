@@ -1,6 +1,7 @@
-"""Runs the editor panel's keystroke benchmark (bench_window_detail) at 1,000 and 30,000
-contacts, typing in a contact's name beside the contacts table and in an action's title over
-the contact select, and prints the figures in the common form."""
+"""Runs the editor panel's benchmark (bench_window_detail) at 1,000 and 30,000 contacts: typing
+in a contact's name beside the contacts table and in an action's title over the contact field,
+and pressing an action's contact field until its list shows, with the main loop's longest stall
+meanwhile; prints the figures in the common form."""
 import os
 import statistics
 import subprocess
@@ -19,6 +20,40 @@ def run(mode, contacts, alone=False):
         raise RuntimeError(f"bench_window_detail {mode} {contacts} gave no figures (exit {out.returncode}): "
                            f"{out.stderr[-500:]}")
     return float(figures["keys"]), float(figures["echo"]), figures["lost"].strip() != "0"
+
+
+def run_press(contacts):
+    out = subprocess.run([os.path.join(tools, "bench_window_detail"), "press", str(contacts)],
+                         capture_output=True, text=True, timeout=300)
+    figures = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
+    if not {"press", "stall"} <= figures.keys():
+        raise RuntimeError(f"bench_window_detail press {contacts} gave no figures (exit {out.returncode}): "
+                           f"{out.stderr[-500:]}")
+    return float(figures["press"]), float(figures["stall"])
+
+
+def press_figures():
+    status = 0
+    presses = {SMALL: [], LARGE: []}
+    stalls = {SMALL: [], LARGE: []}
+    for _ in range(RUNS):
+        for size in (SMALL, LARGE):
+            p, st = run_press(size)
+            presses[size].append(p)
+            stalls[size].append(st)
+    small, large = statistics.median(presses[SMALL]), statistics.median(presses[LARGE])
+    line(f"detail contact list, press to the list shown, {LARGE} contacts (median)", large,
+         f"the same at {SMALL} contacts", small)
+    stall_small, stall_large = max(stalls[SMALL]), max(stalls[LARGE])
+    line(f"detail contact list, longest main-loop stall during the presses, {LARGE} contacts", stall_large,
+         f"the same at {SMALL} contacts", stall_small)
+    if large > 1.5 * small:
+        print(f"detail contact list: the press at {LARGE} contacts above 1.5 times {SMALL}", file=sys.stderr)
+        status = 1
+    if stall_large > 50:
+        print(f"detail contact list: a main-loop stall of {stall_large:.1f} ms at {LARGE} contacts", file=sys.stderr)
+        status = 1
+    return status
 
 
 def line(name, value, base_name, base):
@@ -56,7 +91,7 @@ def main():
         if small > 4 * echo:
             print(f"detail keystroke ({mode}): {SMALL} contacts above 4 times the echo", file=sys.stderr)
             status = 1
-    return status
+    return status | press_figures()
 
 
 sys.exit(main())

@@ -5,7 +5,12 @@
 // echo. Then a burst of 60 characters goes in without waiting, and the program checks that the
 // cell holds all of them, in the window's document and in the file once the saves are done. Prints "keys <median ms>", "echo <median ms>" and "lost <0|1>".
 //
-//   bench_window_detail contact|action CONTACTS [alone]
+// "press" opens an action and presses its Contact field again and again (a mouse press given to
+// the field in the page, then Escape): each press is timed until the frame after it that shows
+// the list has been painted, while the program's main loop is watched for its longest stall.
+// Prints "press <median ms>" and "stall <longest ms>".
+//
+//   bench_window_detail contact|action|press CONTACTS [alone]
 //
 // With "alone" the workspace holds the panel only, for the panel's own share of the figure.
 #include <algorithm>
@@ -43,6 +48,7 @@ constexpr std::size_t OTHERS_PER_TABLE = 1000;
 
 struct Setup {
     bool contact = true;          // typing in a contact's name, else in an action's title
+    bool press = false;           // pressing an action's Contact field instead of typing
     bool panel_alone = false;     // the panel without the sidebar and the table beside it
     corvelo::model::RowId line = 0;
 };
@@ -102,6 +108,64 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The presses: after the editor has settled, 41 of them, each timed from the press to a task
+// after the next frame; "start" and "stop" bracket them for the main loop's watch.
+constexpr const char* kPressScript = R"js(
+var presses = [], runs = 41;
+function one() {
+  var box = document.querySelector('.detail-col [role=combobox]');
+  if (!box) { setTimeout(one, 50); return; }
+  var t0 = performance.now();
+  box.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 }));
+  requestAnimationFrame(function () {
+    setTimeout(function () {
+      var pop = document.querySelector('.contact-pop');
+      if (!pop || pop.hidden || !pop.querySelector('[role=option]')) { send('the list did not show'); return; }
+      presses.push(performance.now() - t0);
+      box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+      if (presses.length < runs) setTimeout(one, 20);
+      else { send('stop'); send({ presses: presses }); }
+    }, 0);
+  });
+}
+setTimeout(function () { send('start'); one(); }, 600);
+)js";
+
+// The main loop's longest stall while `on`: the largest gap between the wake-ups of a 1 ms sleep.
+struct Watch {
+    bool on = false;
+    double longest_ms = 0;
+};
+Watch watch;
+
+rt::Task<void> watch_main_loop() {
+    for (;;) {
+        const auto t = std::chrono::steady_clock::now();
+        co_await rt::sleep(std::chrono::milliseconds(1));
+        const double gap = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+        if (watch.on) watch.longest_ms = std::max(watch.longest_ms, gap);
+    }
+}
+
+rt::Task<void> measure_press(Ui ui, platform::webui::Page& page) {
+    co_await rt::sleep(std::chrono::milliseconds(400));
+    ui.open_line(corvelo::components::table_page(TableKind::Actions), setup.line);
+    Channel channel = page.open(kPressScript);
+    auto message = co_await channel.recv();
+    while (message && message->is_string()) {
+        const std::string said = message->get<std::string>();
+        if (said == "start") watch.on = true;
+        else if (said == "stop") watch.on = false;
+        else std::fprintf(stderr, "%s\n", said.c_str());
+        message = co_await channel.recv();
+    }
+    if (!message || !message->is_object()) std::_Exit(1);
+    std::printf("press %.4f\nstall %.4f\n", median((*message)["presses"].get<std::vector<double>>()), watch.longest_ms);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+
 rt::Task<void> measure(Ui ui, Signal<Cockpit> cockpit, platform::webui::Page& page) {
     co_await rt::sleep(std::chrono::milliseconds(400));
     const TableKind table = setup.contact ? TableKind::Contacts : TableKind::Actions;
@@ -150,7 +214,8 @@ Node Driver(Scope& cx) {
     Ui ui = use_context<Ui>(cx);
     auto cockpit = use_context<Signal<Cockpit>>(cx);
     platform::webui::Page* page = &cx.page();
-    use_task(cx, [ui, cockpit, page] { return measure(ui, cockpit, *page); });
+    use_task(cx, [ui, cockpit, page] { return setup.press ? measure_press(ui, *page) : measure(ui, cockpit, *page); });
+    use_task(cx, [] { return watch_main_loop(); });
     return empty();
 }
 
@@ -174,6 +239,7 @@ Node BenchApp(Scope& cx) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     setup.contact = std::string_view(argv[1]) == "contact";
+    setup.press = std::string_view(argv[1]) == "press";
     setup.panel_alone = argc > 3 && std::string_view(argv[3]) == "alone";
     const std::size_t contacts = std::strtoul(argv[2], nullptr, 10);
     Cockpit doc = corvelo::bench::generate_cockpit(contacts, OTHERS_PER_TABLE, 7);

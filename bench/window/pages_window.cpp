@@ -45,7 +45,7 @@ const action = async () => {
   await pause(300);
   for (let i = 0; i < runs + warm; ++i) {
     const titles = document.querySelectorAll('tbody tr.row .row-open');
-    const t = await timed(() => titles[3 + i % 5].click(), () => !!document.querySelector('.detail-col select'));
+    const t = await timed(() => titles[3 + i % 5].click(), () => !!document.querySelector('.detail-col [role=combobox]'));
     if (i >= warm) open.push(t);
     await pause(150);
     await timed(() => document.querySelector('.detail-close').click(), () => !document.querySelector('.detail-col'));

@@ -201,8 +201,10 @@
     for (var j = 0; j < removed.length; j++) forget(removed[j]);
     if (moved) restoreFocus(focus);
     restoreScrolls(scrolls);
-    for (var k = 0; k < appliedHooks.length; k++) {
-      try { appliedHooks[k](batchSeq); } catch (err) { console.error(err); }
+    // A copy: a hook may unregister itself, or another, while they run.
+    var hooks = appliedHooks.slice();
+    for (var k = 0; k < hooks.length; k++) {
+      try { hooks[k](batchSeq); } catch (err) { console.error(err); }
     }
   }
 
@@ -304,8 +306,15 @@
   window.__corvelo = {
     recv: recv,
     // Called with the batch's sequence number after each batch is applied (used by
-    // measurements of the round trip).
-    onApplied: function (fn) { appliedHooks.push(fn); },
+    // measurements of the round trip, and by views that follow what a batch moved). Gives
+    // the function that unregisters it, which a view's cleanup calls.
+    onApplied: function (fn) {
+      appliedHooks.push(fn);
+      return function () {
+        var at = appliedHooks.indexOf(fn);
+        if (at >= 0) appliedHooks.splice(at, 1);
+      };
+    },
   };
   post({ t: 'ready' });
 })();

@@ -14,10 +14,13 @@ namespace corvelo::main {
 
 namespace fs = std::filesystem;
 
+extern const char kContactFieldCss[];
+extern const std::size_t kContactFieldCss_size;
+
 platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view app_css) {
     platform::gtk::WindowSettings s;
     s.data_folder = data_folder / "webview";
-    s.head = fmt::format("<style>{}</style>", app_css);
+    s.head = fmt::format("<style>{}</style><style>{}</style>", app_css, std::string_view(kContactFieldCss, kContactFieldCss_size));
     s.title = fmt::format("{} {}", IDENTITY.name, IDENTITY.version);
     s.width = 1320;
     s.height = 860;

@@ -11,7 +11,8 @@
 namespace corvelo::main {
 
 // The framework's default settings with the program's own items set: the web view's data
-// folder, the stylesheet in the head, the title, the inner size and the icon.
+// folder, the stylesheets in the head (the application's, then the views' own), the title,
+// the inner size and the icon.
 platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view app_css);
 
 // The file name of the window module.

@@ -84,6 +84,9 @@ def wait_for(what, fn, expected, timeout=10):
                               what=f"{what} to be {expected!r} (now {fn()!r})")
 
 
+# The entries the open contact list draws, in page order.
+OPTIONS = "[...document.querySelectorAll('.contact-option')].sort((a, b) => a.offsetTop - b.offsetTop).map(o => o.textContent)"
+
 # The panel's editors by their caption.
 FIELD = ("(function (caption) { for (const f of document.querySelectorAll('.detail-body > .field'))"
          " if (f.firstElementChild && f.firstElementChild.textContent === caption) return f; return null; })")
@@ -159,20 +162,16 @@ class Panel(unittest.TestCase):
         wait_for("the cleared follow-up", lambda: saved_cell("actions", 10, "follow_up_on"), "")
         wait_for("the quick button", lambda: self.control(s, "Follow up on", "button").text(), "In a week")
 
-        # The contact picker: every contact, by name regardless of case, once the list is used.
-        s.execute("document.querySelector('.detail-col select').focus();")
-        harness.wait_until(lambda: s.execute("return document.querySelector('.detail-col select').options.length;") == 4,
-                           what="every contact in the list")
-        options = [o.text() for o in s.find_all(".detail-col select option")][:4]
-        self.assertEqual(options, ["No one in particular", "Ann Lee", "bob Stone", "Zed Quinn"])
-        for o in s.find_all(".detail-col select option"):
-            if o.text() == "Ann Lee":
-                o.click()
-                break
+        # The contact list: every contact, by name regardless of case; a click on one picks it.
+        self.control(s, "Contact", "[role=combobox]").click()
+        wait_for("the list's entries", lambda: s.execute(f"return {OPTIONS};"),
+                 ["No one in particular", "Ann Lee", "bob Stone", "Zed Quinn"])
+        ref = s.execute("return [...document.querySelectorAll('.contact-option')].find(o => o.textContent === 'Ann Lee');")
+        harness.Element(s, ref[harness.ELEMENT_KEY]).click()
         wait_for("the picked contact", lambda: saved_cell("actions", 10, "contact"), "21")
         wait_for("the contact's stage", lambda: saved_cell("contacts", 21, "stage"), "In conversation")
         s.screenshot("detail_action_1320")
-        self.control(s, "Contact", "button").click()
+        self.control(s, "Contact", "button.btn").click()
         wait_for("the contacts page", lambda: text_of(s, ".main-col .col-title"), "Contacts")
         wait_for("the contact's panel", lambda: text_of(s, ".detail-col .col-title"), "Ann Lee")
         self.assertEqual(s.execute("return [...document.querySelectorAll('.history-row .history-date')]"
@@ -193,7 +192,8 @@ class Panel(unittest.TestCase):
         linked["actions"][1]["cells"]["media"] = "clip1"
         s = self.start(linked)
         self.page(s, "Field progress")
-        shown = lambda caption: s.execute(f"const f = {FIELD}(arguments[0]); const o = f.querySelector('select').selectedOptions;"
+        shown = lambda caption: s.execute(f"const f = {FIELD}(arguments[0]); const c = f.querySelector('[role=combobox]');"
+                                          " if (c) return c.textContent; const o = f.querySelector('select').selectedOptions;"
                                           " return o.length ? o[0].textContent : null;", caption)
 
         self.open_row(s, "Intro call")  # links neither
@@ -204,7 +204,11 @@ class Panel(unittest.TestCase):
         wait_for("the linked contact", lambda: shown("Contact"), "Ann Lee")
         wait_for("the linked video", lambda: shown("Video or post"), "Launch teaser \u00b7 Video, ready")
         for caption, key, empty in (("Contact", "contact", "No one in particular"), ("Video or post", "media", "None")):
-            ref = s.execute(f"const f = {FIELD}(arguments[0]); return f.querySelector('select').options[0];", caption)
+            if key == "contact":
+                self.control(s, "Contact", "[role=combobox]").click()
+                ref = harness.wait_until(lambda: s.execute("return document.querySelector('.contact-option');"), what="the list")
+            else:
+                ref = s.execute(f"const f = {FIELD}(arguments[0]); return f.querySelector('select').options[0];", caption)
             harness.Element(s, ref[harness.ELEMENT_KEY]).click()
             wait_for(f"the emptied {key} cell", lambda: saved_cell("actions", 11, key), "")
             wait_for(f"the {caption} list", lambda: shown(caption), empty)
@@ -292,9 +296,47 @@ class Panel(unittest.TestCase):
         s.screenshot("detail_contact_900")
 
 
+ENTER, SPACE, ALT, TAB = "\ue007", "\ue00d", "\ue00a", "\ue004"
+PAGE_UP, PAGE_DOWN, END, HOME, UP, DOWN = "\ue00e", "\ue00f", "\ue010", "\ue011", "\ue013", "\ue015"
+
+# The contact field and its list as the page shows them.
+LIST_STATE = """
+const box = document.querySelector('.detail-col [role=combobox]');
+const pop = document.querySelector('.contact-pop');
+const open = !!pop && !pop.hidden;
+const list = open ? pop.querySelector('[role=listbox]') : null;
+const active = box && box.getAttribute('aria-activedescendant');
+const a = active ? document.getElementById(active) : null;
+return {shown: box ? box.textContent : null, expanded: box ? box.getAttribute('aria-expanded') : null,
+        open, focused: document.activeElement === box, active: a ? a.textContent : null,
+        controls: box ? box.getAttribute('aria-controls') : null, listbox: list ? list.id : null,
+        drawn: open ? pop.querySelectorAll('[role=option]').length : 0,
+        entries: open ? Math.round(pop.querySelector('.contact-space').offsetHeight / 30) : 0,
+        typed: open ? pop.querySelector('.contact-typed').textContent : null};
+"""
+
+# Notes when the next press reaches the page, and whether each of the next frames shows the list.
+WATCH_PRESS = """
+const t = window.__pressWatch = {press: null, frames: []};
+const mark = (e) => {
+  if (t.press !== null || ['Alt', 'Shift', 'Control'].includes(e.key)) return;
+  t.press = performance.now();
+  const frame = () => {
+    const pop = document.querySelector('.contact-pop');
+    t.frames.push({at: performance.now() - t.press, shown: !!pop && !pop.hidden && !!pop.querySelector('[role=option]')});
+    if (t.frames.length < 3) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+};
+document.addEventListener('mousedown', mark, true);
+document.addEventListener('keydown', mark, true);
+t.stop = () => { document.removeEventListener('mousedown', mark, true); document.removeEventListener('keydown', mark, true); };
+"""
+
+
 class ContactList(unittest.TestCase):
-    """An action's Contact list at a few thousand contacts: the editor opens with the linked
-    contact alone in the list, and every contact is there, in order, once the list is used."""
+    """An action's Contact list at a few thousand contacts: drawn by the page, windowed, at once
+    at every press; narrowed by typing, picked by keys or the mouse, closed by Escape."""
 
     CONTACTS = 3000
     LINKED = 1000 + 1777
@@ -306,12 +348,13 @@ class ContactList(unittest.TestCase):
         first = "Ann Bea cyd Dee eli Fay gus Hal Ivy jon Kai Lou mia Ned Oto Pia quy Rex Sam tia".split()[i % 20]
         return f"{first} {'Ng' if i % 3 else 'ng'}{i % 700:03d}"
 
-    def start(self):
+    def start(self, linked=LINKED):
         doc = json.loads(json.dumps(COCKPIT))
         doc["contacts"] = [{"id": 1000 + i, "cells": {"name": self.name(i), "stage": "Lead"}} for i in range(self.CONTACTS)]
         doc["contacts"][-1]["cells"]["name"] = "Zyx Unique"
+        doc["contacts"][-2]["cells"]["name"] = "Zyx Uniquer"
         doc["actions"] = [{"id": 10, "cells": {"action": "Intro call", "date": "2026-03-01", "type": "Call",
-                                                "contact": str(self.LINKED)}}]
+                                                "contact": str(linked)}}]
         os.makedirs(os.path.dirname(cockpit_file()), exist_ok=True)
         with open(cockpit_file(), "w", encoding="utf-8") as f:
             json.dump(doc, f)
@@ -321,78 +364,146 @@ class ContactList(unittest.TestCase):
         s.wait_find(".sidebar")
         s.find('.sidebar button[title="Field progress"]').click()
         s.wait_find("tr.row .row-open").click()
-        s.wait_find(".detail-col select")
         return s
 
-    def expected(self):
-        names = [(self.name(i) if i < self.CONTACTS - 1 else "Zyx Unique", str(1000 + i)) for i in range(self.CONTACTS)]
-        return sorted(names, key=lambda n: n[0].lower().encode())
+    def names(self):
+        names = [self.name(i) for i in range(self.CONTACTS - 2)] + ["Zyx Uniquer", "Zyx Unique"]
+        return sorted(((n, str(1000 + i)) for i, n in enumerate(names)), key=lambda n: n[0].lower().encode())
 
-    LIST = ("const s = document.querySelector('.detail-col select');"
-            "return {n: s.options.length, value: s.value, picked: s.selectedOptions[0] ? s.selectedOptions[0].text : null,"
-            " texts: [...s.options].map(o => o.text), values: [...s.options].map(o => o.value),"
-            " selected: [...s.options].filter(o => o.selected).map(o => o.value)};")
+    def state(self, s):
+        return s.execute(LIST_STATE)
 
-    def test_the_list_opens_cheaply_and_holds_every_contact_in_order_once_used(self):
+    def box(self, s):
+        return s.wait_find(".detail-col [role=combobox]")
+
+    def test_every_press_shows_the_whole_list_in_its_first_frame_without_holding_the_window(self):
         s = self.start()
-        at_open = s.execute(self.LIST)
-        self.assertEqual(at_open["n"], 2, "the linked contact alone, after No one in particular")
-        self.assertEqual(at_open["value"], str(self.LINKED))
-        self.assertEqual(at_open["picked"], self.name(1777))
-        s.execute("document.querySelector('.detail-col select').focus();")  # as the Tab key does
-        harness.wait_until(lambda: s.execute(self.LIST)["n"] == self.CONTACTS + 1, what="every contact in the list")
-        listed = s.execute(self.LIST)
-        expected = self.expected()
-        self.assertEqual(listed["texts"], ["No one in particular"] + [n for n, _ in expected])
-        self.assertEqual(listed["values"][1:], [v for _, v in expected])
-        self.assertEqual(listed["selected"], [str(self.LINKED)])
-        self.assertEqual(listed["picked"], self.name(1777))
-        # Closed and opened again, the editor shows the linked contact at once.
-        s.find(".detail-close").click()
-        harness.wait_until(lambda: not s.execute("return !!document.querySelector('.detail-col');"), what="closed")
-        s.find("tr.row .row-open").click()
-        s.wait_find(".detail-col select")
-        self.assertEqual(s.execute(self.LIST)["picked"], self.name(1777))
+        box = self.box(s)  # pressed as soon as it is there
+        box.click()
+        st = self.state(s)
+        self.assertTrue(st["open"], st)
+        self.assertEqual(st["entries"], self.CONTACTS + 1, "every contact, after No one in particular")
+        self.assertLess(st["drawn"], 60, "only what is in view is in the page")
+        self.assertEqual((st["expanded"], st["controls"]), ("true", st["listbox"]))
+        self.assertEqual(st["active"], self.name(1777), "the linked contact is the active entry")
+        self.assertTrue(st["focused"])
+        s.press(ESC)
+        for what, keys in (("a click", None), ("Space", (SPACE,)), ("Alt+ArrowDown", (ALT, DOWN))):
+            s.execute(WATCH_PRESS)
+            began = time.monotonic()
+            if keys:
+                s.press(*keys)
+            else:
+                box.click()
+            # Each call below goes through the program's main loop; a frozen loop holds it.
+            longest = time.monotonic() - began
+            for _ in range(5):
+                at = time.monotonic()
+                s.execute("return 0;")
+                longest = max(longest, time.monotonic() - at)
+            watch = harness.wait_until(lambda: s.execute("const t = window.__pressWatch; return t.frames.length >= 1 && t;"),
+                                       what=f"the frames after {what}")
+            s.execute("window.__pressWatch.stop();")
+            self.assertTrue(watch["frames"][0]["shown"], f"{what}: the first frame shows the list ({watch})")
+            self.assertLess(longest, 0.05, f"{what}: the window answered within 50 ms")
+            st = self.state(s)
+            self.assertEqual((st["open"], st["entries"], st["active"]), (True, self.CONTACTS + 1, self.name(1777)), what)
+            s.press(ESC)
+            self.assertFalse(self.state(s)["open"], what)
 
-    def test_a_pick_by_mouse_and_one_by_type_ahead_write_the_cell(self):
+    def test_keys_move_through_the_list_and_enter_picks(self):
         s = self.start()
-        # The page asks for the list once the editor is painted, and keeps it for later openings;
-        # a press a moment after the opening finds it there.
-        harness.wait_until(lambda: s.execute("const l = window.__corveloContactList;"
-                                             "return !!l && l.version === document.querySelector('.detail-col select')"
-                                             ".getAttribute('data-contacts');"), what="the list in the page")
-        select = s.find(".detail-col select")
-        select.click()  # a press opens the list: every contact is in it
-        self.assertEqual(s.execute(self.LIST)["n"], self.CONTACTS + 1)
-        target = self.expected()[5]
-        ref = s.execute("return [...document.querySelectorAll('.detail-col select option')]"
-                        ".find(o => o.value === arguments[0]);", target[1])
-        harness.Element(s, ref[harness.ELEMENT_KEY]).click()
-        wait_for("the picked contact", lambda: saved_cell("actions", 10, "contact"), target[1])
-        wait_for("the shown contact", lambda: s.execute(self.LIST)["picked"], target[0])
-        listed = s.execute(self.LIST)
-        self.assertEqual(listed["n"], self.CONTACTS + 1, "the list stays whole after the host's options changed")
-        self.assertEqual(listed["texts"], ["No one in particular"] + [n for n, _ in self.expected()])
-        self.assertEqual(listed["selected"], [target[1]])
-        # Type-ahead: the first letters of a name pick it.
-        s.execute("document.querySelector('.detail-col select').focus();")
-        s.keys("Zyx")
+        self.box(s)
+        s.execute("document.querySelector('.detail-col [role=combobox]').focus();")
+        names = [n for n, _ in self.names()]
+        at = [i for _, i in self.names()].index(str(self.LINKED)) + 1  # after No one in particular
+        s.press(DOWN)  # opens on the linked contact
+        steps = [((DOWN,), at + 1), ((DOWN,), at + 2), ((UP,), at + 1), ((HOME,), 0), ((END,), self.CONTACTS),
+                 ((PAGE_UP,), None), ((HOME,), 0), ((PAGE_DOWN,), None)]
+        shown = ["No one in particular"] + names
+        for keys, expected in steps:
+            before = self.state(s)["active"]
+            s.press(*keys)
+            st = self.state(s)
+            if expected is None:  # a page: several entries at once
+                moved = shown.index(st["active"]) - shown.index(before)
+                self.assertGreaterEqual(abs(moved), 5, keys)
+            else:
+                self.assertEqual(st["active"], shown[expected], keys)
+        picked = self.state(s)["active"]
+        expected_id = s.execute("const a = document.getElementById(document.activeElement.getAttribute('aria-activedescendant'));"
+                                "return a.id.split('-').pop();")
+        s.press(ENTER)
+        expected_id = self.names()[int(expected_id) - 1][1]
+        wait_for("the picked contact", lambda: saved_cell("actions", 10, "contact"), expected_id)
+        wait_for("the shown contact", lambda: self.state(s)["shown"], picked)
+        st = self.state(s)
+        self.assertEqual((st["open"], st["expanded"], st["focused"]), (False, "false", True))
+
+    def test_typing_a_name_with_a_space_then_return_picks_that_name(self):
+        s = self.start()
+        self.box(s)
+        s.execute("document.querySelector('.detail-col [role=combobox]').focus();")
+        s.keys("zyx u")
+        st = self.state(s)
+        self.assertEqual((st["typed"], st["entries"], st["active"]), ("zyx u", 2, "Zyx Unique"), "narrowed, case aside")
+        s.screenshot("detail_contact_list_typed")
+        s.keys("NIQUER")
+        st = self.state(s)
+        self.assertEqual((st["entries"], st["active"]), (1, "Zyx Uniquer"))
+        s.press("\ue003")  # Backspace widens it again
+        self.assertEqual(self.state(s)["entries"], 2)
+        s.press(ENTER)
         wait_for("the typed contact", lambda: saved_cell("actions", 10, "contact"), str(1000 + self.CONTACTS - 1))
-        wait_for("the shown contact", lambda: s.execute(self.LIST)["picked"], "Zyx Unique")
-        s.screenshot("detail_contact_list_1320")
+        wait_for("the shown contact", lambda: self.state(s)["shown"], "Zyx Unique")
+        self.assertTrue(self.state(s)["focused"])
 
-    def test_screenshots_of_the_contact_list_at_three_widths_in_both_looks(self):
+    def test_a_click_picks_and_escape_changes_nothing(self):
+        s = self.start(linked=1000 + 3)
+        box = self.box(s)
+        box.click()
+        target = self.names()[1500]
+        s.execute("const l = document.querySelector('.contact-list'); l.scrollTop = arguments[0] * 30;", 1500)
+        ref = harness.wait_until(lambda: s.execute("return [...document.querySelectorAll('.contact-option')]"
+                                                   ".find(o => o.textContent === arguments[0]);", target[0]),
+                                 what="the entry drawn")
+        harness.Element(s, ref[harness.ELEMENT_KEY]).click()
+        wait_for("the clicked contact", lambda: saved_cell("actions", 10, "contact"), target[1])
+        st = self.state(s)
+        self.assertEqual((st["open"], st["focused"], st["shown"]), (False, True, target[0]))
+        # Escape closes the list and nothing else: the cell and the panel stay.
+        with open(cockpit_file(), encoding="utf-8") as f:
+            before = f.read()
+        s.press(SPACE)
+        s.keys("zyx")
+        s.press(DOWN)
+        s.press(ESC)
+        st = self.state(s)
+        self.assertEqual((st["open"], st["focused"], st["shown"]), (False, True, target[0]))
+        self.assertTrue(s.execute("return !!document.querySelector('.detail-col');"), "the panel stays open")
+        # Then a pick of No one in particular is the one change that reaches the file.
+        s.press(HOME)  # closed: not a key of the list
+        s.press(SPACE)
+        s.press(HOME)
+        s.press(ENTER)
+        wait_for("the emptied cell", lambda: saved_cell("actions", 10, "contact"), "")
+        doc = json.loads(before)
+        doc["actions"][0]["cells"]["contact"] = ""
+        self.assertEqual(saved()["actions"], doc["actions"])
+        self.assertEqual(self.state(s)["shown"], "No one in particular")
+
+    def test_screenshots_of_the_open_list_at_three_widths_in_both_looks(self):
         for look in ("dark", "light"):
             set_look(look)
             s = self.start()
             harness.wait_until(lambda: s.execute("return document.body.classList.contains('light')") == (look == "light"),
                                what=f"the {look} look")
-            s.execute("document.querySelector('.detail-col select').focus();")
-            harness.wait_until(lambda: s.execute(self.LIST)["n"] == self.CONTACTS + 1, what="every contact in the list")
+            self.box(s).click()
             for width in (1320, 900, 650):
                 s._call("POST", "/window/rect", {"width": width, "height": 860})
                 harness.wait_until(lambda: s.execute("return innerWidth") == width, what=f"{width} px")
-                self.assertEqual(s.execute(self.LIST)["picked"], self.name(1777))
+                st = self.state(s)
+                self.assertTrue(st["open"] and st["drawn"] > 5, st)
                 s.screenshot(f"detail_contact_list_{width}_{look}")
             s.close()
         set_look("dark")

@@ -296,6 +296,100 @@ class Sheet(unittest.TestCase):
                 top = now
         self.assertLess(len(self.names(s)), 150)
 
+    def test_home_and_end_show_rows_in_their_first_frame(self):
+        s = self.start(3000)
+        harness.wait_until(lambda: len(self.names(s)) > 0, what="rows")
+        s.execute("document.querySelector('tbody tr.row .row-open').focus();")
+        # Whether each frame after the next key shows a row in the grid's view, and the first
+        # line's name in view when there is one.
+        watch = ("const t = window.__keyFrames = [];"
+                 "document.addEventListener('keydown', () => {"
+                 "  const frame = () => {"
+                 "    const sc = document.querySelector('.grid-scroll').getBoundingClientRect();"
+                 "    const seen = [...document.querySelectorAll('tbody tr.row')].filter(r => {"
+                 "      const b = r.getBoundingClientRect(); return b.bottom > sc.top + 40 && b.top < sc.bottom; });"
+                 "    t.push(seen.length ? seen[0].querySelector('.clamp').textContent : null);"
+                 "    if (t.length < 12) requestAnimationFrame(frame);"
+                 "  };"
+                 "  requestAnimationFrame(frame);"
+                 "}, {capture: true, once: true});")
+        for key, first in (("\ue010", None), ("\ue011", "Contact 1"), ("\ue010", None)):  # End, Home, End
+            with self.subTest(key=repr(key)):
+                # The focus on a line in view, so that no line at the other end stays drawn for it.
+                s.execute("const sc = document.querySelector('.grid-scroll').getBoundingClientRect();"
+                          "[...document.querySelectorAll('tbody tr.row')].find(r => r.getBoundingClientRect().top > sc.top + 60)"
+                          ".querySelector('.row-open').focus({preventScroll: true});")
+                s.execute(watch)
+                s.press(key)
+                frames = harness.wait_until(lambda: (lambda f: len(f) >= 12 and f)(s.execute("return window.__keyFrames;")),
+                                            what="the frames after the key")
+                self.assertNotIn(None, frames, "every frame shows rows")
+                if first:
+                    # The view stays until the first lines are drawn (a round trip), then goes
+                    # straight there: no frame shows a place in between.
+                    at = frames.index(first)
+                    self.assertEqual(frames[at:], [first] * (len(frames) - at), frames)
+                    self.assertTrue(all(int(f.split()[1]) > 2900 for f in frames[:at]), frames)
+        self.assertLess(len(self.names(s)), 150)
+
+    def test_visits_of_the_windowed_pages_leave_nothing_behind(self):
+        write_cockpit(300)
+        with open(cockpit_path()) as f:
+            doc = json.load(f)
+        doc["actions"] = [{"id": 9000, "cells": {"action": "Intro call", "date": "2026-03-01", "type": "Call",
+                                                  "contact": "5"}}]
+        with open(cockpit_path(), "w") as f:
+            json.dump(doc, f)
+        s = env.session(CORVELO)
+        self.addCleanup(s.close)
+        s.wait_ready()
+        s.wait_find(".guide h1")
+        # Live listeners on the document and the window, and live after-batch hooks, from now on.
+        s.execute("""
+            const live = window.__live = {listeners: new Map(), hooks: 0};
+            const key = (t, type, o) => (t === document ? 'd' : t === window ? 'w' : null) && [t === document ? 'd' : 'w',
+                type, !!(o === true || (o && o.capture))].join(' ');
+            const add = EventTarget.prototype.addEventListener, remove = EventTarget.prototype.removeEventListener;
+            EventTarget.prototype.addEventListener = function (type, fn, o) {
+              const k = key(this, type, o);
+              if (k) { if (!live.listeners.has(k)) live.listeners.set(k, new Set()); live.listeners.get(k).add(fn); }
+              return add.call(this, type, fn, o);
+            };
+            EventTarget.prototype.removeEventListener = function (type, fn, o) {
+              const k = key(this, type, o);
+              if (k && live.listeners.has(k)) live.listeners.get(k).delete(fn);
+              return remove.call(this, type, fn, o);
+            };
+            const on = window.__corvelo.onApplied;
+            window.__corvelo.onApplied = (fn) => {
+              live.hooks++;
+              const off = on(fn);
+              let done = false;
+              return () => { if (!done) { done = true; live.hooks--; } return off(); };
+            };""")
+        count = ("const l = window.__live; let n = 0; for (const v of l.listeners.values()) n += v.size;"
+                 "return {listeners: n, hooks: l.hooks, pops: document.querySelectorAll('.contact-pop').length,"
+                 " keys: [...l.listeners].filter(([k, v]) => v.size).map(([k, v]) => k + ' ' + v.size)};")
+
+        def visit():
+            s.find(".sidebar-list > button[title='Contacts']").click()
+            s.wait_find("tbody tr.row")
+            s.find(".sidebar-list > button[title='Follow-ups']").click()
+            s.wait_find(".followup-main")
+            s.find(".sidebar-list > button[title='Field progress']").click()
+            s.wait_find("tbody tr.row .row-open").click()
+            s.wait_find(".detail-col [role=combobox]").click()
+            s.wait_find(".contact-pop .contact-option")
+            s.find(".sidebar-list > button[title='How it works']").click()
+            s.wait_find(".guide h1")
+
+        visit()
+        once = s.execute(count)
+        self.assertGreater(once["hooks"], 0, "the pages were instrumented")  # the positive control
+        for _ in range(66):  # with the first, 200 visits of a windowed page or the editor
+            visit()
+        self.assertEqual(s.execute(count), once)
+
     def test_a_line_opened_from_the_follow_ups_is_drawn_and_scrolled_into_view(self):
         write_cockpit(3000, due=2900)
         s = env.session(CORVELO)

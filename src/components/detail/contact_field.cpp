@@ -1,6 +1,7 @@
 #include "src/components/detail/contact_field.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -19,6 +20,9 @@ namespace corvelo::components::detail {
 
 using namespace platform::webui;
 using model::RowId;
+
+extern const char kContactFieldJs[];
+extern const std::size_t kContactFieldJs_size;
 
 std::strong_ordering compare_names_ignoring_case(std::string_view a, std::string_view b) {
     // std::string compares its bytes as unsigned char, that is in UTF-8 code point order.
@@ -51,7 +55,7 @@ struct ContactListCache {
     std::vector<RowId> ids;  // ascending, for the linked contact
     bool made = false;
     std::uint64_t version = 0;  // moves with every list made
-    std::string page_list;      // the list as the page takes it, made when first asked for
+    std::string page_list;      // the list as the page takes it, made when first sent
 
     static std::size_t name_at(const model::Row& r) {
         auto it = r.cells.find(model::keys::name);
@@ -114,13 +118,14 @@ struct ContactListCache {
         page_list.clear();
     }
 
-    // [[id, text], ...] in list order, as a script literal.
+    // [[id, text], ...] as shown, "No one in particular" first, in JSON, as a script's string
+    // literal: the page reads a string at once and parses the entries when it has the time.
     const std::string& for_page() {
         if (page_list.empty()) {
-            nlohmann::json list = nlohmann::json::array();
+            nlohmann::json list = nlohmann::json::array({nlohmann::json::array({"", "No one in particular"})});
             for (const ContactOption& o : *options)
                 list.push_back({model::id_text(o.id), o.name.empty() ? std::string("Contact without a name") : o.name});
-            page_list = js_literal(list);
+            page_list = js_literal(list.dump());
         }
         return page_list;
     }
@@ -141,116 +146,22 @@ ContactListCache& shared_list() {
     return cache;
 }
 
-// What the host puts in the select: "No one in particular" and the linked contact. A component
-// of its own so that a render of the field whose choice did not change skips it.
-struct OptionsProps {
-    std::optional<RowId> linked;
-    std::string name;  // the linked contact's text in the list
-    bool operator==(const OptionsProps&) const = default;
-};
+// The field's mark in the page, one per instance, by which its script finds it.
+std::atomic<std::uint64_t> field_marks{0};
 
-Node ContactOptionList(Scope&, const OptionsProps& p) {
-    if (!p.linked) return option({value(""), selected(true)}, text("No one in particular"));
-    const std::string id = model::id_text(*p.linked);
-    return fragment(option({value(""), selected(false)}, text("No one in particular")),
-                    keyed(id, option({value(id), selected(true)}, text(p.name))));
+// The page's script: the list's code, called with the field's mark and every entry as data.
+std::string list_script(const std::string& mark, const std::string& label) {
+    ContactListCache& list = shared_list();
+    std::string data = js_literal({{"field", mark}, {"version", std::to_string(list.version)}, {"label", label}});
+    data.pop_back();  // the closing brace: the entries follow, already written for the page
+    std::string code(kContactFieldJs, kContactFieldJs_size);
+    code += "\nreturn contactField(send, ";
+    code += data;
+    code += ",\"list\":";
+    code += list.for_page();
+    code += "});";
+    return code;
 }
-
-// The page side. Every other contact goes into the select when it is first pressed, focused
-// or typed into, from the list the page keeps (window.__corveloContactList) across editor
-// openings; the list is asked for, after the page has painted, when the page does not hold
-// the version the select names. Options made here are the page's own: the host's two options
-// keep their places among them, and a change of the host's options or of the list puts the
-// whole list in order again.
-constexpr const char* kListScript = R"JS(
-const store = window.__corveloContactList || (window.__corveloContactList = {version: null, list: null, made: new WeakSet()});
-const made = store.made;
-let alive = true, asked = null;
-const field = () => document.querySelector('select[data-contacts]');
-const wanted = (sel) => sel.getAttribute('data-contacts');
-const request = () => {
-  const sel = field();
-  if (!sel || store.version === wanted(sel) || asked === wanted(sel)) return;
-  asked = wanted(sel);
-  requestAnimationFrame(() => setTimeout(() => { if (alive) send({need: asked}); }, 0));
-};
-const merge = (sel) => {
-  const picked = sel.value;
-  const own = sel.__contactOptions || (sel.__contactOptions = new Map());
-  const host = new Map();
-  let head = null;
-  for (const o of sel.options) {
-    if (made.has(o)) continue;
-    if (head === null) head = o; else host.set(o.value, o);
-  }
-  const order = head ? [head] : [];
-  for (const [id, name] of store.list) {
-    let o = host.get(id);
-    if (o) host.delete(id);
-    else {
-      o = own.get(id);
-      if (!o) {
-        o = document.createElement('option');
-        o.value = id;
-        o.textContent = name;
-        made.add(o);
-        own.set(id, o);
-      } else if (o.textContent !== name) o.textContent = name;
-    }
-    order.push(o);
-  }
-  const kept = new Set(order);
-  for (const [id, o] of own) if (!kept.has(o)) { o.remove(); own.delete(id); }
-  let at = sel.firstChild;
-  for (const o of order) {
-    if (at === o) at = at.nextSibling;
-    else sel.insertBefore(o, at);
-  }
-  if (sel.value !== picked) sel.value = picked;
-};
-const fill = (sel) => {
-  if (!sel || !store.list || store.version !== wanted(sel)) return;
-  merge(sel);
-  sel.__contactsFilled = true;
-  if (observer) observer.takeRecords();
-};
-let observer = null;
-const sel = field();
-if (sel) {
-  observer = new MutationObserver((records) => {
-    if (!alive) return;
-    let changed = false;
-    for (const r of records) {
-      if (r.type === 'attributes') { request(); changed = true; continue; }
-      for (const n of r.addedNodes) if (!made.has(n)) changed = true;
-      for (const n of r.removedNodes) if (!made.has(n)) changed = true;
-    }
-    if (changed && sel.__contactsFilled) fill(sel);
-  });
-  observer.observe(sel, {childList: true, attributes: true, attributeFilter: ['data-contacts']});
-}
-store.taken = () => {
-  const s = field();
-  if (s && (s.__contactsFilled || s.__contactsWanted || document.activeElement === s)) fill(s);
-};
-const onUse = (e) => {
-  const s = field();
-  if (!s || e.target !== s) return;
-  s.__contactsWanted = true;
-  if (!s.__contactsFilled || store.version !== wanted(s)) fill(s);
-};
-document.addEventListener('mousedown', onUse, true);
-document.addEventListener('focusin', onUse, true);
-document.addEventListener('keydown', onUse, true);
-request();
-return () => {
-  alive = false;
-  if (observer) observer.disconnect();
-  document.removeEventListener('mousedown', onUse, true);
-  document.removeEventListener('focusin', onUse, true);
-  document.removeEventListener('keydown', onUse, true);
-};
-)JS";
 
 }  // namespace
 
@@ -263,19 +174,18 @@ std::optional<RowId> linked_contact(const model::Cockpit& c, std::string_view va
 Node ContactField(Scope& cx, const FieldProps& p) {
     auto& ui = use_context<Ui>(cx);
     auto cockpit = use_context<Signal<model::Cockpit>>(cx);
+    const std::string& mark = use_once(cx, [] { return std::to_string(field_marks.fetch_add(1) + 1); });
     platform::webui::Page* page = &cx.page();
-    use_task(cx, [page]() -> platform::runtime::Task<void> {
+    // The entries go with the script, so they are in the page before the field can be pressed;
+    // contacts changed elsewhere make the page ask for them again, and the script starts anew.
+    use_task(cx, [page, mark, label = std::string(p.column.label)]() -> platform::runtime::Task<void> {
         for (;;) {
-            Channel channel = page->open(kListScript);
+            Channel channel = page->open(list_script(mark, label));
             for (;;) {
                 auto m = co_await channel.recv();
                 if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
                 if (!m) co_return;
-                if (!m->is_object() || !m->contains("need")) continue;
-                ContactListCache& list = shared_list();
-                page->run(fmt::format("const s = window.__corveloContactList; if (s) {{ s.version = {}; s.list = {}; "
-                                      "if (s.taken) s.taken(); }}",
-                                      js_literal(std::to_string(list.version)), list.for_page()));
+                if (m->is_object() && m->contains("need")) break;
             }
         }
     });
@@ -284,10 +194,10 @@ Node ContactField(Scope& cx, const FieldProps& p) {
     const auto& contacts = cockpit.read().contacts;
     if (!cache.matches(contacts)) cache.make(contacts);
     const std::optional<RowId> linked = linked_in(cache, p.value);
-    std::string linked_name;
+    std::string shown = "No one in particular";
     if (linked)
         for (const ContactOption& o : *cache.options)
-            if (o.id == *linked) linked_name = o.name.empty() ? std::string("Contact without a name") : o.name;
+            if (o.id == *linked) shown = o.name.empty() ? std::string("Contact without a name") : o.name;
 
     auto on_contact_select = [cockpit, table = p.table, id = p.id, key = std::string(p.column.key)](const std::string& picked) {
         auto doc = cockpit.write();
@@ -296,11 +206,14 @@ Node ContactField(Scope& cx, const FieldProps& p) {
     Ui u = ui;
     auto on_open_contact = [u, linked] { u.open_line(Page::Contacts, *linked); };
 
+    // The list is the page's: a pick comes back as the field's change event with the id.
     return div({cls("field")}, span(text(std::string(p.column.label))),
                div({cls("field-row")},
-                   select({value(linked ? model::id_text(*linked) : std::string()), on_change(on_contact_select),
-                           attr("data-contacts", std::to_string(cache.version))},
-                          component(ContactOptionList, OptionsProps{linked, linked_name})),
+                   button({cls("contact-box"), type_attr("button"), role("combobox"), aria_label(std::string(p.column.label)),
+                           attr("aria-haspopup", "listbox"), attr("aria-expanded", "false"), attr("data-contact-field", mark),
+                           attr("data-contact", linked ? model::id_text(*linked) : std::string()),
+                           attr("data-contacts", std::to_string(cache.version)), on_change(on_contact_select)},
+                          span({cls("contact-box-text")}, text(shown))),
                    linked ? button({cls("btn btn-small"), title("Open this contact"), on_click(on_open_contact)}, text("Open ›"))
                           : empty()));
 }

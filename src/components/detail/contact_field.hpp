@@ -1,13 +1,21 @@
 #pragma once
-// The editor of a Contact cell: every contact in a drop-down list sorted by name regardless
-// of letter case, headed by "No one in particular", and "Open ›" while the cell names an
+// The editor of a Contact cell: a field that shows the linked contact (or "No one in
+// particular") and opens a list the page draws, headed by "No one in particular", of every
+// contact sorted by name regardless of letter case; "Open ›" beside it while the cell names an
 // existing contact.
+//
+// No native select holds the contacts: the list is the page's, windowed (only the entries in
+// view are in the page), so a press shows it at once at any size of the network. Typing while
+// the field has the focus narrows it to the entries whose shown text holds what was typed,
+// ignoring case, those that begin with it first; the arrows, PageUp, PageDown, Home and End
+// move through it, Enter or a click picks, Escape closes it and changes nothing. A pick writes
+// the cell with the contact's id, or empty text for "No one in particular", and leaves the focus
+// on the field. Its stylesheet, contact_field.css, is in the window's head.
 //
 // The sorted list is kept for the process and made again only when the contacts' ids or names
 // changed, so neither typing elsewhere in the panel nor opening the editor sorts every contact.
-// Opening the editor puts two options in the page, "No one in particular" and the linked
-// contact; the page gets the whole list once per version of it, after it has painted, and puts
-// every contact in the select when the select is first pressed, focused or typed into.
+// Its entries go to the page with the field's script, as data, when the field appears, and
+// again when they change; they leave the page with the field.
 #include <compare>
 #include <optional>
 #include <string_view>

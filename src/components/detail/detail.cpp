@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appdeck/src/ui/escape/escape.hpp"
+#include "appdeck/src/ui/focus/focus.hpp"
 #include "platform/text/unicode.hpp"
 #include "src/components/detail/field.hpp"
 #include "src/components/detail/grow.hpp"
@@ -17,6 +18,35 @@ namespace corvelo::components::detail {
 
 using namespace platform::webui;
 using model::RowId;
+
+namespace {
+
+struct QuestionProps {
+    Callback<> on_confirm, on_cancel;
+    bool operator==(const QuestionProps&) const = default;
+};
+
+// The delete question holds the focus while it is asked (on Cancel first: Enter never deletes
+// by surprise), and gives it back to the Delete button.
+Node DeleteQuestion(Scope& cx, const QuestionProps& p) {
+    appdeck::ui::focus::use_focus_trap(cx, {".detail-actions", ".detail-actions .detail-cancel", ".detail-actions .detail-delete"});
+    return fragment(span({cls("detail-ask")}, text("Delete this line?")),
+                    button({cls("btn btn-danger"), on_click(p.on_confirm)}, text("Yes, delete")),
+                    button({cls("btn detail-cancel"), on_click(p.on_cancel)}, text("Cancel")));
+}
+
+}  // namespace
+
+extern const char kFocusLineJs[];
+extern const std::size_t kFocusLineJs_size;
+
+void focus_first_field(platform::webui::Page& page, RowId id) {
+    std::string code(kFocusLineJs, kFocusLineJs_size);
+    code += "\nfocusFirstField(";
+    code += js_literal({{"line", model::id_text(id)}});
+    code += ");";
+    page.run(std::move(code));
+}
 
 void duplicate_line(const Ui& ui, const Signal<model::Cockpit>& cockpit, model::TableKind table, RowId id) {
     model::DuplicateOutcome copy;
@@ -63,15 +93,13 @@ Node Detail(Scope& cx, const DetailProps& p) {
     };
 
     const bool asking = ask.read() == p.id;
-    auto actions = asking ? fragment(span({cls("detail-ask")}, text("Delete this line?")),
-                                     button({cls("btn btn-danger"), on_click(on_confirm_delete)}, text("Yes, delete")),
-                                     button({cls("btn"), on_click(on_cancel_delete)}, text("Cancel")))
+    auto actions = asking ? component(DeleteQuestion, QuestionProps{on_confirm_delete, on_cancel_delete})
                           : fragment(button({cls("btn"), title("A copy of this line, right under it"), on_click(on_duplicate)},
                                             text("Duplicate")),
                                      span({cls("detail-gap")}),
-                                     button({cls("btn btn-danger"), on_click(on_delete)}, text("Delete")));
+                                     button({cls("btn btn-danger detail-delete"), on_click(on_delete)}, text("Delete")));
 
-    return aside({cls("detail-col")},
+    return aside({cls("detail-col"), attr("data-line", model::id_text(p.id))},
                  div({cls("col-head")},
                      div({cls("col-head-main")}, div({cls("col-title")}, text(title_text)),
                          div({cls("col-sub")}, text(std::string(model::table_title(p.table))))),

@@ -22,6 +22,10 @@ struct DetailProps {
 void duplicate_line(const Ui& ui, const platform::webui::Signal<model::Cockpit>& cockpit, model::TableKind table,
                     model::RowId id);
 
+// Puts the focus in the first field of the panel of line `id` once the page shows it: a line
+// just made is typed into at once.
+void focus_first_field(platform::webui::Page& page, model::RowId id);
+
 // Contexts: Ui and Signal<Cockpit> (Field, History and the pickers take theirs too).
 platform::webui::Node Detail(platform::webui::Scope& cx, const DetailProps& p);
 

@@ -8,6 +8,7 @@
 
 #include "appdeck/src/ui/library/library.hpp"
 #include "platform/text/unicode.hpp"
+#include "src/components/detail/detail.hpp"
 #include "src/components/detail/media_pill.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/model/lines.hpp"
@@ -58,7 +59,7 @@ Node History(Scope& cx, const HistoryProps& p) {
             rows.push_back(history_row(action, items));
     }
 
-    auto on_log_action = [ui, cockpit, contact = p.contact] {
+    auto on_log_action = [ui, cockpit, contact = p.contact, page = cx.page()]() mutable {
         const model::Day today = ui.today.peek();
         model::RowId added = 0;
         {
@@ -67,6 +68,7 @@ Node History(Scope& cx, const HistoryProps& p) {
             model::set_cell(*doc, model::TableKind::Actions, added, model::keys::contact, model::id_text(contact));
         }
         ui.open_line(Page::Actions, added);
+        focus_first_field(page, added);
     };
 
     auto history_rows = [&] {

@@ -18,6 +18,9 @@ namespace corvelo::components::followups {
 
 using namespace platform::webui;
 using model::FollowUpBucket;
+
+extern const char kFollowUpsJs[];
+extern const std::size_t kFollowUpsJs_size;
 using model::TableKind;
 using model::Tone;
 
@@ -57,6 +60,23 @@ std::optional<Kind> kind_of(TableKind t) {
 bool blank(std::string_view s) { return platform::text::trim(s).empty(); }
 
 // The entries: a few screens of them in the page at a time, each group a run under its head.
+// The page script that moves the focus on when an entry leaves, while the entries are shown.
+void use_focus_moves_on(Scope& cx) {
+    platform::webui::Page* page = &cx.page();
+    use_task(cx, [page]() -> platform::runtime::Task<void> {
+        for (;;) {
+            std::string code(kFollowUpsJs, kFollowUpsJs_size);
+            code += "\nreturn followUpsFocus(send, ";
+            code += js_literal({{"list", ".grid-scroll.followups"}});
+            code += ");";
+            Channel channel = page->open(std::move(code));
+            auto m = co_await channel.recv();
+            if (!m && m.error() == platform::webui::PAGE_RELOADED) continue;
+            co_return;
+        }
+    });
+}
+
 const lines::LinesConfig& entries_config() {
     static const lines::LinesConfig config{".grid-scroll.followups", {""}, "", {58}};
     return config;
@@ -69,6 +89,7 @@ struct EntriesProps {
 
 Node Entries(Scope& cx, const EntriesProps& p) {
     lines::Lines& window = lines::use_lines(cx, entries_config());
+    use_focus_moves_on(cx);
     // The entries in page order: by group, then in the order of the collected list.
     std::vector<const model::FollowUp*> order;
     std::vector<lines::LineId> ids;

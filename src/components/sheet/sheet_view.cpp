@@ -110,7 +110,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
 
     // The handlers.
     auto on_search_input = [ui](const std::string& v) { ui.search.set(v); };
-    auto on_new_line = [ui, cockpit_signal, today, table] {
+    auto on_new_line = [ui, cockpit_signal, today, table, page] {
         ui.filter.set(std::nullopt);
         ui.search.set(std::string());
         model::RowId id = 0;
@@ -122,6 +122,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
             id = model::add_row(*doc, table, std::move(cells));
         }
         ui.selected.set(id);
+        detail::focus_first_field(*page, id);
     };
     auto on_notice_dismiss = [ui] { ui.notice.set(std::nullopt); };
     auto on_all_chip = [ui] { ui.filter.set(std::nullopt); };

@@ -45,7 +45,9 @@ TEST(WindowSettings, AreThePrograms) {
     EXPECT_EQ(s.title, "Corvelo 0.1.5");
     EXPECT_EQ(s.width, 1320);
     EXPECT_EQ(s.height, 860);
-    EXPECT_EQ(s.head, "<style>body{margin:0}</style>");
+    // The application's stylesheet first, then the views' own.
+    EXPECT_TRUE(s.head.starts_with("<style>body{margin:0}</style><style>")) << s.head.substr(0, 80);
+    EXPECT_NE(s.head.find(".contact-pop {"), std::string::npos);
     EXPECT_EQ(s.data_folder, std::filesystem::path("/data/corvelo/webview"));
     ASSERT_TRUE(s.icon);
     EXPECT_EQ(s.icon->width, 64);

@@ -4,6 +4,7 @@
 
 #include "appdeck/src/app/app_info.hpp"
 #include "appdeck/src/ui/escape/escape.hpp"
+#include "appdeck/src/ui/focus/focus.hpp"
 
 namespace appdeck::ui::connect {
 
@@ -91,6 +92,7 @@ Node ConnectWindow(Scope& cx, const ConnectWindowProps& props) {
     const ConnectSnippets s = snippets_for_current_exe(id);
     auto open_error = use_signal(cx, std::optional<std::string>());
     Callback<> on_close = props.on_close;
+    focus::use_focus_trap(cx, {".deck-connect-window", "", ""});
     escape::use_escape(cx, [on_close] { on_close(); });
     const auto open_config_click = [open_error] {
         auto opened = open_claude_config();

@@ -26,7 +26,10 @@ std::string escape_script(std::string_view name) {
         "var name = {0};\n"
         "if (typeof window[name] === 'function') window.removeEventListener('keydown', window[name]);\n"
         "window[name] = function (e) {{ if (e.key === 'Escape') send(true); }};\n"
-        "window.addEventListener('keydown', window[name]);\n",
+        "window.addEventListener('keydown', window[name]);\n"
+        // The listener ends with the view that installed it.
+        "var own = window[name];\n"
+        "return function () {{ window.removeEventListener('keydown', own); if (window[name] === own) delete window[name]; }};\n",
         n);
 }
 

@@ -21,7 +21,8 @@ void use_escape(platform::webui::Scope& cx, std::function<void()> on_close);
 std::string escape_global_name(platform::webui::Scope& cx);
 
 // The page script for one global: it replaces an earlier listener of the same name, then
-// sends true over its channel for every keydown whose key is "Escape".
+// sends true over its channel for every keydown whose key is "Escape"; closing the channel
+// removes it.
 std::string escape_script(std::string_view name);
 
 // Installs the listener and calls on_close for each boolean message; ends when the channel

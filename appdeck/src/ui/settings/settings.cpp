@@ -4,6 +4,7 @@
 
 #include "appdeck/src/app/app_info.hpp"
 #include "appdeck/src/ui/escape/escape.hpp"
+#include "appdeck/src/ui/focus/focus.hpp"
 #include "appdeck/src/ui/header/header.hpp"
 
 namespace appdeck::ui::settings {
@@ -12,6 +13,7 @@ using namespace platform::webui;
 
 Node SettingsWindow(Scope& cx, const SettingsWindowProps& p) {
     Callback<> on_close = p.on_close;
+    focus::use_focus_trap(cx, {".deck-set-window", "", ""});
     escape::use_escape(cx, [on_close] { on_close(); });
     return fragment(
         header::header_style(),

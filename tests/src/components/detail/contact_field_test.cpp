@@ -12,8 +12,9 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-const std::string kSelect = ".detail-body > .field:nth-child(4) select";
-const std::string kOpen = ".detail-body > .field:nth-child(4) .field-row button";
+const std::string kBox = ".detail-body > .field:nth-child(4) [role=combobox]";
+const std::string kOpen = ".detail-body > .field:nth-child(4) .field-row button.btn";
+constexpr std::string_view kCall = "\nreturn contactField(send, ";
 
 Cockpit with_contacts(std::vector<Row> contacts, std::string cell) {
     Cockpit c;
@@ -22,27 +23,36 @@ Cockpit with_contacts(std::vector<Row> contacts, std::string cell) {
     return c;
 }
 
-// The list the page keeps for the select, as [id, text] pairs: what the field sends once the
-// page asks for the version the select names.
-nlohmann::json page_list(TestHost& host) {
+// The data the field's script was opened with: its last open channel's argument.
+std::optional<nlohmann::json> page_data(TestHost& host) {
     const TestHost::ChannelInfo* field = nullptr;
     for (const auto& ch : host.channels())
-        if (ch.open && ch.code.find("__corveloContactList") != std::string::npos) field = &ch;
-    if (!field) return nlohmann::json::array();
-    const auto version = host.attr(kSelect, "data-contacts").value_or("");
-    host.send(field->id, {{"need", version}});
-    host.settle();
-    const std::string& sent = host.scripts().back();
-    const auto at = sent.find("s.list = ");
-    const auto end = sent.find("; if (s.taken)");
-    EXPECT_NE(sent.find("s.version = \"" + version + "\";"), std::string::npos) << sent.substr(0, 80);
-    if (at == std::string::npos || end == std::string::npos) return nlohmann::json::array();
-    return nlohmann::json::parse(sent.substr(at + 9, end - at - 9));
+        if (ch.open && ch.code.find(kCall) != std::string::npos) field = &ch;
+    if (!field) return std::nullopt;
+    const auto at = field->code.rfind(kCall) + kCall.size();
+    const auto end = field->code.rfind(");");
+    return nlohmann::json::parse(field->code.substr(at, end - at));
 }
 
-// What the select offers once it is used: "No one in particular", then the page's list.
+// The entries the page draws, as [id, text] pairs. The page asks for them again, as its script
+// does, when the field names another version than it holds.
+nlohmann::json page_list(TestHost& host) {
+    auto data = page_data(host);
+    if (!data) return nlohmann::json::array();
+    const auto version = host.attr(kBox, "data-contacts").value_or("");
+    if (data->at("version") != version) {
+        for (const auto& ch : host.channels())
+            if (ch.open && ch.code.find(kCall) != std::string::npos) host.send(ch.id, {{"need", version}});
+        host.settle();
+        data = page_data(host);
+        if (!data) return nlohmann::json::array();
+        EXPECT_EQ(data->at("version"), version);
+    }
+    return nlohmann::json::parse(data->at("list").get<std::string>());
+}
+
 std::vector<std::string> option_texts(TestHost& host) {
-    std::vector<std::string> out = {host.text(kSelect + " option:first-child")};
+    std::vector<std::string> out;
     for (const auto& entry : page_list(host)) out.push_back(entry.at(1).get<std::string>());
     return out;
 }
@@ -72,7 +82,8 @@ TEST_F(Panel, ContactsAreListedByNameIgnoringCaseAfterNoOne) {
         std::vector<std::string> expected = {"No one in particular"};
         expected.insert(expected.end(), c.listed.begin(), c.listed.end());
         EXPECT_THAT(option_texts(host), ElementsAreArray(expected)) << c.why;
-        EXPECT_TRUE(host.get(kSelect + " option").flag("selected")) << c.why;
+        EXPECT_EQ(host.text(kBox), "No one in particular") << c.why;
+        EXPECT_EQ(host.attr(kBox, "data-contact"), "") << c.why;
         EXPECT_EQ(host.count(kOpen), 0u) << c.why;
     }
 }
@@ -80,11 +91,15 @@ TEST_F(Panel, ContactsAreListedByNameIgnoringCaseAfterNoOne) {
 TEST_F(Panel, OptionsCarryTheContactIdsAsValues) {
     auto& host = start(with_contacts({line(9, {{"name", "Bob"}}), line(12, {{"name", "Ann"}})}, ""));
     open(TableKind::Actions, 100);
-    EXPECT_EQ(host.get(kSelect + " option").value(), "");
     std::vector<std::string> values;
     for (const auto& entry : page_list(host)) values.push_back(entry.at(0).get<std::string>());
-    EXPECT_THAT(values, ElementsAre("12", "9"));
+    EXPECT_THAT(values, ElementsAre("", "12", "9"));
     EXPECT_EQ(host.get(".detail-body > .field:nth-child(4)").children[0]->text(), "Contact");
+    // The field is a combobox named by its caption; the list is the page's.
+    EXPECT_EQ(host.attr(kBox, "aria-label"), "Contact");
+    EXPECT_EQ(host.attr(kBox, "aria-haspopup"), "listbox");
+    EXPECT_EQ(host.attr(kBox, "aria-expanded"), "false");
+    EXPECT_EQ(page_data(host)->at("label"), "Contact");
 }
 
 TEST_F(Panel, ACellNamesAContactOnlyAsAnUnsignedDecimalIdOfAnExistingOne) {
@@ -101,14 +116,9 @@ TEST_F(Panel, ACellNamesAContactOnlyAsAnUnsignedDecimalIdOfAnExistingOne) {
     for (const auto& c : cases) {
         auto& host = start(with_contacts({line(7, {{"name", "Ann"}}), line(8, {{"name", "Bob"}})}, c.cell));
         open(TableKind::Actions, 100);
-        EXPECT_EQ(host.value(kSelect), c.names_seven ? "7" : "") << "'" << c.cell << "'";
+        EXPECT_EQ(host.attr(kBox, "data-contact"), c.names_seven ? "7" : "") << "'" << c.cell << "'";
+        EXPECT_EQ(host.text(kBox), c.names_seven ? "Ann" : "No one in particular") << "'" << c.cell << "'";
         EXPECT_EQ(host.count(kOpen), c.names_seven ? 1u : 0u) << "'" << c.cell << "'";
-        // The host's options: "No one in particular", and the linked contact, selected.
-        auto selected = host.find_all(kSelect + " option");
-        std::vector<std::string> marks;
-        for (DomNode* o : selected) marks.push_back(o->value() + (o->flag("selected") ? "*" : ""));
-        const std::vector<std::string> expected = c.names_seven ? std::vector<std::string>{"", "7*"} : std::vector<std::string>{"*"};
-        EXPECT_EQ(marks, expected) << c.cell;
         EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), c.cell) << "showing changes nothing";
         EXPECT_EQ(writes(), 0u);
         EXPECT_EQ(components::detail::linked_contact(doc(), c.cell).has_value(), c.names_seven) << c.cell;
@@ -120,13 +130,13 @@ TEST_F(Panel, PickingAContactStoresItsIdAndMovesItAlong) {
     doc.actions[0].cells = {{"contact", "+7"}, {"action", "Wrote to them"}, {"type", "Message sent"}, {"date", "2026-03-01"}};
     auto& host = start(std::move(doc));
     open(TableKind::Actions, 100);
-    host.change(kSelect, "8");
+    host.change(kBox, "8");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "8");
     EXPECT_EQ(cell_of(TableKind::Contacts, 8, "stage"), "Contacted");
-    host.change(kSelect, "7");
+    host.change(kBox, "7");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "7");
     EXPECT_EQ(host.count(kOpen), 1u);
-    host.change(kSelect, "");
+    host.change(kBox, "");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "");
     EXPECT_EQ(host.count(kOpen), 0u);
     EXPECT_EQ(writes(), 3u);
@@ -135,8 +145,8 @@ TEST_F(Panel, PickingAContactStoresItsIdAndMovesItAlong) {
 TEST_F(Panel, ACellNamingAGoneContactTakesTheOnePicked) {
     auto& host = start(with_contacts({line(8, {{"name", "Bob"}})}, "7"));
     open(TableKind::Actions, 100);
-    EXPECT_EQ(host.value(kSelect), "");
-    host.change(kSelect, "8");
+    EXPECT_EQ(host.attr(kBox, "data-contact"), "");
+    host.change(kBox, "8");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "8");
 }
 
@@ -201,19 +211,18 @@ TEST_F(Panel, TheListFollowsContactsChangedElsewhere) {
     EXPECT_THAT(option_texts(host), ElementsAre("No one in particular", "Abe", "Abe", "Bea"));
     std::vector<std::string> values;
     for (const auto& entry : page_list(host)) values.push_back(entry.at(0).get<std::string>());
-    EXPECT_THAT(values, ElementsAre("30", "101", "7"));
+    EXPECT_THAT(values, ElementsAre("", "30", "101", "7"));
 }
 
 TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
-    // The edits one keystroke sends the page do not grow with the contacts table: the
-    // select's options are left alone while the contacts do not change.
+    // The edits one keystroke sends the page do not grow with the contacts table, and the
+    // entries are not sent again while the contacts do not change.
     std::vector<Row> contacts;
     for (model::RowId i = 1; i <= 3000; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string((i * 7919) % 3000)}}));
     auto& host = start(with_contacts(std::move(contacts), "5"));
     open(TableKind::Actions, 100);
-    // The host puts two options in the select; the page gets the others once, when it asks.
-    EXPECT_EQ(host.count(kSelect + " option"), 2u);
-    EXPECT_EQ(page_list(host).size(), 3000u);
+    EXPECT_EQ(page_list(host).size(), 3001u);
+    const std::size_t scripts = host.channels().size();
     std::string typed;
     std::size_t most = 0;
     for (char ch : std::string("quick")) {
@@ -224,12 +233,12 @@ TEST_F(Panel, TypingInAnActionCostsTheSameWithManyContacts) {
     }
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "quick");
     EXPECT_LE(most, 2u);  // the title's text, at most one more
+    EXPECT_EQ(host.channels().size(), scripts) << "the entries are not sent again";
 }
 
-TEST_F(Panel, TypingInAnActionsTitleRendersNoOption) {
-    // The options are a component of their own over the kept list and the chosen contact:
-    // a keystroke elsewhere renders the panel, the title's field and the contact editor (it
-    // reads the cockpit), and skips the options; a pick renders them.
+TEST_F(Panel, TypingInAnActionsTitleRendersTheFieldAlone) {
+    // A keystroke elsewhere renders the panel, the title's field and the contact field (it
+    // reads the cockpit); a pick renders the contact field with them.
     std::vector<Row> contacts;
     for (model::RowId i = 1; i <= 300; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string(i)}}));
     auto& host = start(with_contacts(std::move(contacts), "5"));
@@ -242,7 +251,7 @@ TEST_F(Panel, TypingInAnActionsTitleRendersNoOption) {
     const std::vector<Step> steps = {
         {"a key in the title", [&] { host.input(".detail-body > .field:nth-child(2) input", "q"); }, 3},
         {"another key in the title", [&] { host.input(".detail-body > .field:nth-child(2) input", "qu"); }, 3},
-        {"a contact picked", [&] { host.change(kSelect, "7"); }, 4},
+        {"a contact picked", [&] { host.change(kBox, "7"); }, 3},
         {"a key in the title after the pick", [&] { host.input(".detail-body > .field:nth-child(2) input", "qui"); }, 3},
     };
     for (const Step& s : steps) {
@@ -252,40 +261,43 @@ TEST_F(Panel, TypingInAnActionsTitleRendersNoOption) {
     }
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "action"), "qui");
     EXPECT_EQ(cell_of(TableKind::Actions, 100, "contact"), "7");
-    EXPECT_EQ(host.count(kSelect + " option"), 2u);
+    EXPECT_EQ(host.text(kBox), "Contact 7");
 }
 
-TEST_F(Panel, OpeningAnActionSendsNoContactList) {
-    // The editor opens with the host's two options; the list goes to the page only when it
-    // asks, once per version: closing and opening the editor again, or another action, sends
-    // nothing more, and a renamed contact makes a new version.
+TEST_F(Panel, TheEntriesGoWithTheFieldsScriptAndLeaveWithIt) {
+    // The field's script is opened with every entry, so the page holds them before the field
+    // can be pressed; it closes with the field (its cleanup drops them), and a renamed contact
+    // makes the page ask for a new version.
     std::vector<Row> contacts;
     for (model::RowId i = 1; i <= 300; ++i) contacts.push_back(line(i, {{"name", "Contact " + std::to_string(i)}}));
     Cockpit doc = with_contacts(std::move(contacts), "5");
     doc.actions.push_back(line(101, {{"contact", "6"}}));
     auto& host = start(std::move(doc));
-    auto sent = [&] {
+    auto open_scripts = [&] {
         std::size_t n = 0;
-        for (const auto& js : host.scripts()) n += js.find("s.list = ") != std::string::npos;
+        for (const auto& ch : host.channels()) n += ch.open && ch.code.find(kCall) != std::string::npos;
         return n;
     };
     open(TableKind::Actions, 100);
-    EXPECT_EQ(sent(), 0u);
-    EXPECT_EQ(page_list(host).size(), 300u);
-    EXPECT_EQ(sent(), 1u);
-    const auto version = host.attr(kSelect, "data-contacts");
+    EXPECT_EQ(open_scripts(), 1u);
+    ASSERT_TRUE(page_data(host));
+    EXPECT_EQ(page_list(host).size(), 301u);
+    EXPECT_EQ(page_data(host)->at("version"), host.attr(kBox, "data-contacts"));
+    EXPECT_EQ(page_data(host)->at("field"), host.attr(kBox, "data-contact-field"));
     ui_.selected.set(std::nullopt);
     host.settle();
-    EXPECT_EQ(host.count(kSelect), 0u);
+    EXPECT_EQ(host.count(kBox), 0u);
+    EXPECT_EQ(open_scripts(), 0u) << "closed with the field";
     open(TableKind::Actions, 101);
-    EXPECT_EQ(host.attr(kSelect, "data-contacts"), version) << "the page holds this version already";
-    EXPECT_EQ(host.value(kSelect), "6");
-    EXPECT_EQ(host.text(kSelect + " option:nth-child(2)"), "Contact 6");
-    EXPECT_EQ(sent(), 1u);
+    EXPECT_EQ(open_scripts(), 1u);
+    EXPECT_EQ(host.attr(kBox, "data-contact"), "6");
+    EXPECT_EQ(host.text(kBox), "Contact 6");
+    const auto version = host.attr(kBox, "data-contacts");
     model::set_cell(*cockpit_.write(), TableKind::Contacts, 7, "name", "Abe");
     host.settle();
-    EXPECT_NE(host.attr(kSelect, "data-contacts"), version);
-    EXPECT_EQ(page_list(host).at(0), (nlohmann::json{"7", "Abe"}));
+    EXPECT_NE(host.attr(kBox, "data-contacts"), version);
+    EXPECT_EQ(page_list(host).at(1), (nlohmann::json{"7", "Abe"}));
+    EXPECT_EQ(open_scripts(), 1u) << "the old script closed";
 }
 
 }  // namespace

@@ -201,12 +201,12 @@ TEST_F(Panel, ContactAndMediaCellsShowOnlyTheirOwnEditors) {
     open(TableKind::Actions, 1);
     auto blocks = host.find_all(".detail-body > .field");
     ASSERT_EQ(blocks.size(), 10u);
-    for (std::size_t at : {3u, 4u}) {  // contact, media
+    for (auto [at, control] : {std::pair{3u, "button"}, std::pair{4u, "select"}}) {  // contact, media
         DomNode* f = blocks[at];
         EXPECT_EQ(f->tag, "div");
         EXPECT_EQ(f->children[0]->tag, "span");
         EXPECT_EQ(f->children[1]->attr("class"), "field-row");
-        EXPECT_EQ(f->children[1]->children[0]->tag, "select");
+        EXPECT_EQ(f->children[1]->children[0]->tag, control);
     }
     EXPECT_EQ(blocks[3]->children[0]->text(), "Contact");
     EXPECT_EQ(blocks[4]->children[0]->text(), "Video or post");

@@ -102,7 +102,7 @@ TEST_F(HistoryPanel, LoggingAnActionAddsOneLinkedToTheContactAndOpensIt) {
     EXPECT_EQ(ui_.notice.peek(), std::nullopt);
     EXPECT_EQ(ui_.search.peek(), "");
     EXPECT_EQ(host.text(".col-sub"), "Field progress");
-    EXPECT_EQ(host.value(".detail-body > .field:nth-child(4) select"), "5");
+    EXPECT_EQ(host.attr(".detail-body > .field:nth-child(4) [role=combobox]", "data-contact"), "5");
 }
 
 TEST_F(HistoryPanel, ARowOpensItsActionWhateverWasSetBefore) {

@@ -87,7 +87,7 @@ TEST_F(Settings, EachOpeningIsANewWindowWithANewEscapeHook) {
     host.click(".deck-set-close");
     owner.open.set(true);
     host.settle();
-    EXPECT_EQ(host.channels().size(), channels + 1);
+    EXPECT_EQ(host.channels().size(), channels + 2);  // its focus and its Escape key
     host.send(host.channels().back().id, true);
     host.settle();
     EXPECT_FALSE(owner.open.peek());
