@@ -193,7 +193,8 @@ std::expected<void, int> write_file_atomically(const fs::path& path, std::string
     }
     if (!target.has_filename()) return std::unexpected(EISDIR);
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-";
+    const std::string stem =
+        std::string(".").append(target.filename().string()).append(".").append(std::to_string(::getpid())).append("-");
     for (int attempt = 0;; ++attempt) {
         const fs::path temp = target.parent_path() / (stem + std::to_string(counter++) + ".tmp");
         auto done = replace_file(target, bytes, temp);

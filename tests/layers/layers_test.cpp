@@ -8,9 +8,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -85,8 +85,26 @@ struct Include {
     std::string target;
 };
 
+// The path an #include line names, between quotes or angle brackets; empty for any other line.
+std::string included_path(std::string_view line) {
+    const auto skip_blanks = [&] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    skip_blanks();
+    if (!line.starts_with('#')) return {};
+    line.remove_prefix(1);
+    skip_blanks();
+    if (!line.starts_with("include")) return {};
+    line.remove_prefix(7);
+    skip_blanks();
+    if (line.empty() || (line.front() != '"' && line.front() != '<')) return {};
+    line.remove_prefix(1);
+    const auto end = line.find_first_of("\">");
+    if (end == std::string_view::npos || end == 0) return {};
+    return std::string(line.substr(0, end));
+}
+
 std::vector<Include> includes_of_tree() {
-    static const std::regex directive(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     std::vector<Include> out;
     for (const auto& layer : LAYERS) {
         for (const auto& entry : fs::recursive_directory_iterator(ROOT / layer)) {
@@ -97,9 +115,8 @@ std::vector<Include> includes_of_tree() {
             std::ifstream in(entry.path());
             std::string text;
             for (int n = 1; std::getline(in, text); ++n) {
-                std::smatch m;
-                if (std::regex_search(text, m, directive) && rank_of(m[1].str()) >= 0)
-                    out.push_back({file, n, m[1].str()});
+                const std::string target = included_path(text);
+                if (!target.empty() && rank_of(target) >= 0) out.push_back({file, n, target});
             }
         }
     }

@@ -92,7 +92,7 @@ TEST(OsFile, ReadingAgainstKnownBytesGivesNoneOnlyForExactlyThoseBytes) {
     };
     const Case cases[] = {
         {"the same bytes", known},
-        {"a difference at the first byte", "!" + known.substr(1)},
+        {"a difference at the first byte", std::string("!").append(known, 1)},
         {"a difference after the first chunks", late},
         {"a file that ends early", known.substr(0, 100000)},
         {"a file that goes on", known + "more"},
@@ -207,7 +207,7 @@ TEST(OsFile, WritingAtomicallyRefusesWhatIsNoRegularFileAtOnceAndFollowsALink) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(os::write_file_atomically(dir / c.name, "x,y"), c.want);
-        if (c.written) EXPECT_EQ(read_file(dir / c.name), c.written);
+        if (c.written) { EXPECT_EQ(read_file(dir / c.name), c.written); }
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
     EXPECT_EQ(read_file(dir / "real.csv"), "x,y");

@@ -74,7 +74,7 @@ std::string config_file_label(const std::optional<std::filesystem::path>& file, 
     // Only a whole folder name counts: /home/me is not the start of /home/meg.
     if (folder.size() > 1 && folder.front() == '/' && path.size() > folder.size() && path.starts_with(folder) &&
         path[folder.size()] == '/')
-        return platform::text::to_valid_utf8("~" + path.substr(folder.size()));
+        return platform::text::to_valid_utf8(std::string("~").append(path, folder.size()));
     return display_path(*file);
 }
 

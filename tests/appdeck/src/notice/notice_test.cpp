@@ -124,7 +124,7 @@ TEST_F(Notices, TheSharedNoticeComesOnlyWhenTheOwnOneGivesNone) {
         std::vector<std::string> want_urls = {OWN};
         if (c.asks_shared) want_urls.push_back(SHARED);
         EXPECT_EQ(urls(), want_urls);
-        if (n && n->id == "s1") EXPECT_EQ(n->text, "Shared for Corvelo");
+        if (n && n->id == "s1") { EXPECT_EQ(n->text, "Shared for Corvelo"); }
     }
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0].user_agent, "corvelo/0.1.5 (notice)");

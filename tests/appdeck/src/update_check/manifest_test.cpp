@@ -55,7 +55,7 @@ TEST(FindUpdate, OffersOnlyAStrictlyNewerVersion) {
     for (const auto& c : cases) {
         auto r = find_update(manifest(c.offered), c.running, "linux", "x86_64", PAGE);
         EXPECT_EQ(r.has_value(), c.offer) << c.offered << " against " << c.running;
-        if (r) EXPECT_EQ(r->version, c.offered);
+        if (r) { EXPECT_EQ(r->version, c.offered); }
     }
 }
 
