@@ -284,7 +284,9 @@ TEST_F(BannersTest, TheNoticeShowsAfterFourSecondsWithItsLinkAndIsDismissedForGo
         host.advance(1s);
         ASSERT_EQ(host.count(".deck-banner.deck-notice"), 1u) << c.json;
         EXPECT_EQ(host.attr(".deck-notice", "role"), "status");
-        if (c.json.find("<b>") != std::string::npos) EXPECT_EQ(host.text(".deck-notice .deck-banner-text"), "Hello from Corvelo <b>");
+        if (c.json.find("<b>") != std::string::npos) {
+            EXPECT_EQ(host.text(".deck-notice .deck-banner-text"), "Hello from Corvelo <b>");
+        }
         if (c.link) {
             EXPECT_EQ(host.text(".deck-notice .deck-banner-link"), *c.link);
             auto& desk = testsupport::FakeDesktop::get();
@@ -320,9 +322,14 @@ TEST_F(BannersTest, ANoticeLinkThatIsNoWebAddressDoesNothing) {
     auto& desk = testsupport::FakeDesktop::get();
     desk.clear();
     host.click(".deck-notice .deck-banner-link");
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(std::filesystem::exists(desk.record("web")));
     EXPECT_EQ(host.count(".deck-notice"), 1u);
+    // The update banner's Download, clicked afterwards, is the only address that opened.
+    DomNode* download = nullptr;
+    for (DomNode* link : host.find_all(".deck-banner-link"))
+        if (link->text() == "Download") download = link;
+    ASSERT_NE(download, nullptr);
+    host.click(*download);
+    EXPECT_EQ(desk.recorded("web"), std::vector<std::string>{"https://d.test/C.AppImage?src=updater"});
 }
 
 TEST_F(BannersTest, ServerTextsShowCutAndIsolatedWhileTheOfferKeepsThemWhole) {
