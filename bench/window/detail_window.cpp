@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     corvelo::main::register_app_info();
     if (!platform::gtk::init_gtk()) return 1;
     auto* host = new platform::gtk::GtkHost(
-        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS), component(BenchApp));
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::app_css()), component(BenchApp));
     host->set_page_filter([host](std::string_view message) {
         if (message != R"({"t":"echo"})") return false;
         host->window().evaluate("window.__benchEcho();");

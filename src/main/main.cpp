@@ -21,7 +21,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     return corvelo::main::launch_window(
-        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS));
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::app_css()));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@ namespace corvelo::main {
 
 namespace fs = std::filesystem;
 
-platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view app_css) {
+platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view stylesheet) {
     platform::gtk::WindowSettings s;
     s.data_folder = data_folder / "webview";
-    s.head = fmt::format("<style>{}</style>", app_css);
+    s.head = fmt::format("<style>{}</style>", stylesheet);
     s.title = fmt::format("{} {}", IDENTITY.name, IDENTITY.version);
     s.width = 1320;
     s.height = 860;

@@ -12,7 +12,7 @@ namespace corvelo::main {
 
 // The framework's default settings with the program's own items set: the web view's data
 // folder, the stylesheet in the head, the title, the inner size and the icon.
-platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view app_css);
+platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view stylesheet);
 
 // The file name of the window module.
 inline constexpr std::string_view WINDOW_MODULE = "libcorvelo_window.so";

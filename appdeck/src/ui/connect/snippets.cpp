@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -18,6 +19,9 @@
 #include "platform/webui/session.hpp"
 
 namespace appdeck::ui::connect {
+
+extern const char kClipboardJs[];
+extern const std::size_t kClipboardJs_size;
 
 namespace {
 
@@ -97,22 +101,8 @@ std::expected<void, std::string> open_claude_config() {
 }
 
 std::string clipboard_script(std::string_view text) {
-    return fmt::format(
-        "const text = {};\n"
-        "const fallback = () => {{\n"
-        "  const area = document.createElement('textarea');\n"
-        "  area.value = text;\n"
-        "  document.body.appendChild(area);\n"
-        "  area.select();\n"
-        "  document.execCommand('copy');\n"
-        "  area.remove();\n"
-        "}};\n"
-        "if (navigator.clipboard && navigator.clipboard.writeText) {{\n"
-        "  navigator.clipboard.writeText(text).catch(fallback);\n"
-        "}} else {{\n"
-        "  fallback();\n"
-        "}}\n",
-        platform::webui::js_literal(platform::text::to_valid_utf8(text)));
+    return fmt::format("{}\ndeckCopyText({});\n", std::string_view(kClipboardJs, kClipboardJs_size),
+                       platform::webui::js_literal(platform::text::to_valid_utf8(text)));
 }
 
 }  // namespace appdeck::ui::connect

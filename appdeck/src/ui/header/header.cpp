@@ -2,10 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+
 #include "appdeck/src/app/app_info.hpp"
 #include "appdeck/src/app/maker.hpp"
 
 namespace appdeck::ui::header {
+
+extern const char kHeaderCss[];
+extern const std::size_t kHeaderCss_size;
 
 using namespace platform::webui;
 
@@ -60,7 +65,9 @@ std::string feedback_url() {
     return fmt::format("{}?service=tools&app={}&v={}", CONTACT_PAGE, name, info->version);
 }
 
-Node header_style() { return el("style", {}, text(std::string(HEADER_CSS))); }
+std::string_view header_css() { return {kHeaderCss, kHeaderCss_size}; }
+
+Node header_style() { return el("style", {}, text(std::string(header_css()))); }
 
 Node Header(Scope&, const HeaderProps& p) {
     const std::string name = app_name();
