@@ -39,7 +39,7 @@ using corvelo::components::Ui;
 using corvelo::model::Cockpit;
 using corvelo::model::TableKind;
 
-constexpr std::size_t OTHERS_PER_TABLE = 1000;
+constexpr std::size_t kOthersPerTable = 1000;
 
 struct Setup {
     bool contact = true;          // typing in a contact's name, else in an action's title
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     setup.contact = std::string_view(argv[1]) == "contact";
     setup.panel_alone = argc > 3 && std::string_view(argv[3]) == "alone";
     const std::size_t contacts = std::strtoul(argv[2], nullptr, 10);
-    Cockpit doc = corvelo::bench::generate_cockpit(contacts, OTHERS_PER_TABLE, 7);
+    Cockpit doc = corvelo::bench::generate_cockpit(contacts, kOthersPerTable, 7);
     // A line in the middle of its table; an action that names a contact.
     const auto& rows = setup.contact ? doc.contacts : doc.actions;
     setup.line = rows[rows.size() / 2].id;

@@ -15,7 +15,7 @@ namespace corvelo::main {
 platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view stylesheet);
 
 // The file name of the window module.
-inline constexpr std::string_view WINDOW_MODULE = "libcorvelo_window.so";
+inline constexpr std::string_view kWindowModule = "libcorvelo_window.so";
 
 // Where the module is looked for, in this order, for an executable in `exe_folder` (its
 // resolved location, links followed): beside it (a build tree, or inside an AppImage), then

@@ -72,7 +72,7 @@ class Package(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         out = subprocess.run([os.path.join(tree, "usr/bin/corvelo")], capture_output=True, text=True, timeout=60,
                              env=env)
-        self.assertEqual((out.returncode, out.stderr), (1, "The window cannot open: no display is available.\n"))
+        self.assertEqual((out.returncode, out.stderr), (1, "corvelo: the window cannot open: no display is available.\n"))
 
 
 if __name__ == "__main__":

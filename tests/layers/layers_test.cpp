@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path ROOT = CORVELO_SOURCE_DIR;
-const std::vector<std::string> LAYERS = {"platform", "appdeck", "src"};  // lowest first
+const fs::path kRoot = CORVELO_SOURCE_DIR;
+const std::vector<std::string> kLayers = {"platform", "appdeck", "src"};  // lowest first
 
 std::string top_of(const std::string& path) { return path.substr(0, path.find('/')); }
 
 int rank_of(const std::string& path) {
-    auto it = std::find(LAYERS.begin(), LAYERS.end(), top_of(path));
-    return it == LAYERS.end() ? -1 : static_cast<int>(it - LAYERS.begin());
+    auto it = std::find(kLayers.begin(), kLayers.end(), top_of(path));
+    return it == kLayers.end() ? -1 : static_cast<int>(it - kLayers.begin());
 }
 
 // A file may include its own layer and the layers below it, never one above.
@@ -106,12 +106,12 @@ std::string included_path(std::string_view line) {
 
 std::vector<Include> includes_of_tree() {
     std::vector<Include> out;
-    for (const auto& layer : LAYERS) {
-        for (const auto& entry : fs::recursive_directory_iterator(ROOT / layer)) {
+    for (const auto& layer : kLayers) {
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / layer)) {
             if (!entry.is_regular_file()) continue;
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".hpp" && ext != ".h" && ext != ".c") continue;
-            const std::string file = fs::relative(entry.path(), ROOT).generic_string();
+            const std::string file = fs::relative(entry.path(), kRoot).generic_string();
             std::ifstream in(entry.path());
             std::string text;
             for (int n = 1; std::getline(in, text); ++n) {
@@ -125,10 +125,10 @@ std::vector<Include> includes_of_tree() {
 
 std::set<std::string> module_dirs_of_tree() {
     std::set<std::string> out;
-    for (const auto& layer : LAYERS)
-        for (const auto& entry : fs::recursive_directory_iterator(ROOT / layer))
+    for (const auto& layer : kLayers)
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / layer))
             if (entry.is_regular_file() && entry.path().filename() == "CMakeLists.txt")
-                out.insert(fs::relative(entry.path().parent_path(), ROOT).generic_string());
+                out.insert(fs::relative(entry.path().parent_path(), kRoot).generic_string());
     return out;
 }
 

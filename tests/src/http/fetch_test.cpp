@@ -93,7 +93,7 @@ TEST(Fetch, DecodesTheBodyByItsCharset) {
 }
 
 TEST(Fetch, ABodyPastOneMebibyteIsNoAnswer) {
-    const std::size_t limit = corvelo::http::MAX_BODY_BYTES;
+    const std::size_t limit = corvelo::http::kMaxBodyBytes;
     auto chunked = [](std::size_t n) {
         // No stated length, so the limit must hold while the body arrives.
         std::string bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";

@@ -416,7 +416,7 @@ TEST_F(AppTest, TheGridAndTheSearchFollowARenamedThenRemovedLibraryItemAtOnce) {
             write_file(library() / "v1.json", video_json("v1", *step.title));
         else
             fs::remove(library() / "v1.json");
-        host->advance(appdeck::ui::library::LIBRARY_TICK);
+        host->advance(appdeck::ui::library::kLibraryTick);
         EXPECT_EQ(shown(), "") << "the old title no longer finds it";
         host->input(".search", step.finds_it);
         EXPECT_EQ(shown(), "Sent the teaser");

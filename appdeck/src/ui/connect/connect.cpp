@@ -24,7 +24,7 @@ std::string_view modal_css() { return {kModalCss, kModalCss_size}; }
 std::string_view connect_css() { return {kConnectCss, kConnectCss_size}; }
 
 // The browser version of the assistant, which can't reach a server on this computer.
-constexpr std::string_view ASSISTANT_IN_BROWSER = "claude.ai";
+constexpr std::string_view kAssistantInBrowser = "claude.ai";
 
 Node style_of(std::string_view css) { return el("style", {}, text(std::string(css))); }
 
@@ -102,7 +102,7 @@ Node ConnectWindow(Scope& cx, const ConnectWindowProps& props) {
                        text(fmt::format("{}Claude in the browser ({}) can’t use this: it only connects to servers on the "
                                         "internet, and {} runs on your computer. Any other app that speaks MCP can, with the "
                                         "same command: ",
-                                        props.privacy ? *props.privacy + " " : std::string(), ASSISTANT_IN_BROWSER, name)),
+                                        props.privacy ? *props.privacy + " " : std::string(), kAssistantInBrowser, name)),
                        code(text(fmt::format("{} mcp", s.command))))))));
 }
 

@@ -26,7 +26,7 @@ extern const std::size_t kClipboardJs_size;
 namespace {
 
 // What a fresh configuration file holds: an empty "mcpServers" object (23 bytes).
-constexpr std::string_view EMPTY_CONFIG = "{\n  \"mcpServers\": {}\n}\n";
+constexpr std::string_view kEmptyConfig = "{\n  \"mcpServers\": {}\n}\n";
 
 std::string display_path(const std::filesystem::path& p) { return platform::text::to_valid_utf8(p.native()); }
 
@@ -92,7 +92,7 @@ std::expected<void, std::string> open_claude_config() {
         const std::filesystem::path folder = file->parent_path();
         std::filesystem::create_directories(folder, ec);
         if (ec) return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(folder), platform::os::os_error_text(ec)));
-        if (!create_exclusively(*file, EMPTY_CONFIG))
+        if (!create_exclusively(*file, kEmptyConfig))
             return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(*file), platform::os::last_os_error_text()));
     }
     auto opened = platform::os::open_as_text(*file);
