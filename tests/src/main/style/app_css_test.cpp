@@ -13,7 +13,7 @@ const std::string_view kCss = corvelo::main::app_css();
 // The declarations of the first rule whose selector list is exactly `selector`.
 std::map<std::string, std::string> rule(std::string_view selector) {
     std::map<std::string, std::string> out;
-    const std::string head = "\n" + std::string(selector) + " {";
+    const std::string head = std::string("\n").append(selector).append(" {");
     auto at = kCss.find(head);
     if (at == std::string_view::npos) return out;
     auto open = at + head.size();
