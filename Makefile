@@ -20,11 +20,11 @@ deps:
 	@bash scripts/install-deps test
 
 $(TEST_BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELO_AUTOMATION=ON
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELO_AUTOMATION=ON -DCORVELO_WERROR=ON
 
 $(ASAN_BUILD)/build.ninja: CMakeLists.txt
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-	  -DCORVELO_WINDOW=OFF -DCORVELO_SANITIZE=ON
+	  -DCORVELO_WINDOW=OFF -DCORVELO_SANITIZE=ON -DCORVELO_WERROR=ON
 
 # The release tree builds the program without its tests; make bench turns them on in it.
 $(RUN_BUILD)/build.ninja: CMakeLists.txt
@@ -49,13 +49,13 @@ run: deps-run $(RUN_BUILD)/build.ninja
 	$(RUN_BUILD)/bin/corvelo
 
 # The program, its window module, desktop entry, icons and metainfo under PREFIX (DESTDIR is
-# honoured). sudo is used only for the copying, and only when PREFIX is not yours to write.
+# honoured), stripped as the package strips them. sudo is used only for the copying, and only when PREFIX is not yours to write.
 install: deps-run $(RUN_BUILD)/build.ninja
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target corvelo corvelo_window corvelo_icons
 	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" -ne 0 ] && ! { mkdir -p "$(PREFIX)" 2>/dev/null && [ -w "$(PREFIX)" ]; }; \
 	  then sudo=sudo; else sudo=; fi; \
-	  echo "$${sudo:+sudo }cmake --install $(RUN_BUILD) --prefix $(PREFIX)"; \
-	  $$sudo env DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)"
+	  echo "$${sudo:+sudo }cmake --install $(RUN_BUILD) --prefix $(PREFIX) --strip"; \
+	  $$sudo env DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)" --strip
 
 # A Debian package, corvelo_<version>_amd64.deb in the release tree.
 package: deps-run $(RUN_BUILD)/build.ninja

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::chrono::year_month_day TODAY = 2025y / 3 / 5;
+constexpr std::chrono::year_month_day kToday = 2025y / 3 / 5;
 
 template <class F>
 double median_ms(int runs, F&& f) {
@@ -55,8 +55,8 @@ corvelo::mcp::ToolResult parse_every_call(std::string_view tool, const json& arg
     if (!doc) std::abort();
     const corvelo::model::Cockpit before = *doc;
     corvelo::model::refresh_media_cache();
-    corvelo::model::sync_media_posts(*doc, corvelo::model::media_cache_snapshot(), TODAY);
-    auto r = corvelo::mcp::call_cockpit_tool(*doc, tool, args, TODAY);
+    corvelo::model::sync_media_posts(*doc, corvelo::model::media_cache_snapshot(), kToday);
+    auto r = corvelo::mcp::call_cockpit_tool(*doc, tool, args, kToday);
     if (r && !(*doc == before)) corvelo::model::save_cockpit(*doc);
     return r;
 }
@@ -73,8 +73,8 @@ struct Unchecked {
         auto same = platform::os::read_file_unless(corvelo::model::cockpit_path(), printed.text());
         if (!same || *same) std::abort();
         corvelo::model::refresh_media_cache();
-        corvelo::model::sync_media_posts(doc, corvelo::model::media_cache_snapshot(), TODAY);
-        auto r = corvelo::mcp::call_cockpit_tool(doc, "update_line", args, TODAY);
+        corvelo::model::sync_media_posts(doc, corvelo::model::media_cache_snapshot(), kToday);
+        auto r = corvelo::mcp::call_cockpit_tool(doc, "update_line", args, kToday);
         const auto id = (*r)["id"].get<corvelo::model::RowId>();
         std::size_t pos = 0;
         while (doc.contacts[pos].id != id) ++pos;
@@ -99,11 +99,11 @@ int run(std::size_t contacts) {
             std::exit(1);
         }
     };
-    check(corvelo::mcp::run_tool_and_save("get_line", read_args, TODAY));
+    check(corvelo::mcp::run_tool_and_save("get_line", read_args, kToday));
     const int runs = contacts > 5000 ? 15 : 41;
-    const double read = median_ms(runs, [&](int) { check(corvelo::mcp::run_tool_and_save("get_line", read_args, TODAY)); });
+    const double read = median_ms(runs, [&](int) { check(corvelo::mcp::run_tool_and_save("get_line", read_args, kToday)); });
     const double read_base = median_ms(runs, [&](int) { check(parse_every_call("get_line", read_args)); });
-    const double write = median_ms(runs, [&](int i) { check(corvelo::mcp::run_tool_and_save("update_line", write_args(i), TODAY)); });
+    const double write = median_ms(runs, [&](int i) { check(corvelo::mcp::run_tool_and_save("update_line", write_args(i), kToday)); });
     const double write_base = median_ms(runs, [&](int i) { check(parse_every_call("update_line", write_args(1000 + i))); });
     // The two take turns, each in a data folder of its own, so that the disk's moods fall on both.
     const std::string checked_home = std::getenv("XDG_DATA_HOME");
@@ -117,7 +117,7 @@ int run(std::size_t contacts) {
         ::setenv("XDG_DATA_HOME", unchecked_home.c_str(), 1);
         unchecked_t.push_back(median_ms(1, [&](int) { check(unchecked.update_line(write_args(2000 + i))); }));
         ::setenv("XDG_DATA_HOME", checked_home.c_str(), 1);
-        checked_t.push_back(median_ms(1, [&](int) { check(corvelo::mcp::run_tool_and_save("update_line", write_args(3000 + i), TODAY)); }));
+        checked_t.push_back(median_ms(1, [&](int) { check(corvelo::mcp::run_tool_and_save("update_line", write_args(3000 + i), kToday)); }));
     }
     std::sort(checked_t.begin(), checked_t.end());
     std::sort(unchecked_t.begin(), unchecked_t.end());

@@ -37,9 +37,9 @@ double time_ms(F&& f) {
     auto a = std::chrono::steady_clock::now();
     auto result = f();
     auto b = std::chrono::steady_clock::now();
-    keep(result);
     {
         auto gone = std::move(result);
+        keep(gone);
     }
     // Freeing a whole document leaves glibc's fast bins full; the next large request would
     // sweep them inside the next timed run. Sweep them here, for both sides alike.

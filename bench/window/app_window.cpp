@@ -76,6 +76,6 @@ Node BenchApp(Scope& cx) {
 int main(int argc, char** argv) {
     watching = argc > 1 && std::strcmp(argv[1], "watch") == 0;
     corvelo::main::register_app_info();
-    platform::gtk::launch(corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS),
+    platform::gtk::launch(corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::app_css()),
                           component(BenchApp));
 }

@@ -44,7 +44,7 @@ using corvelo::components::Ui;
 using corvelo::model::Cockpit;
 using corvelo::model::TableKind;
 
-constexpr std::size_t OTHERS_PER_TABLE = 1000;
+constexpr std::size_t kOthersPerTable = 1000;
 
 struct Setup {
     bool contact = true;          // typing in a contact's name, else in an action's title
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
     setup.press = std::string_view(argv[1]) == "press";
     setup.panel_alone = argc > 3 && std::string_view(argv[3]) == "alone";
     const std::size_t contacts = std::strtoul(argv[2], nullptr, 10);
-    Cockpit doc = corvelo::bench::generate_cockpit(contacts, OTHERS_PER_TABLE, 7);
+    Cockpit doc = corvelo::bench::generate_cockpit(contacts, kOthersPerTable, 7);
     // A line in the middle of its table; an action that names a contact.
     const auto& rows = setup.contact ? doc.contacts : doc.actions;
     setup.line = rows[rows.size() / 2].id;
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     corvelo::main::register_app_info();
     if (!platform::gtk::init_gtk()) return 1;
     auto* host = new platform::gtk::GtkHost(
-        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS), component(BenchApp));
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::app_css()), component(BenchApp));
     host->set_page_filter([host](std::string_view message) {
         if (message != R"({"t":"echo"})") return false;
         host->window().evaluate("window.__benchEcho();");

@@ -29,7 +29,7 @@ std::string page_html() {
     std::string h = fmt::format("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>{}\n:root {{ --deck-header-h: 0px; }}"
                                 "</style></head><body><div id=\"app\"><div class=\"body\"><div class=\"main-col\">"
                                 "<div class=\"grid-scroll\"><table class=\"grid\" style=\"--grid-min: 1470px\"><thead><tr>",
-                                corvelo::main::APP_CSS);
+                                corvelo::main::app_css());
     for (auto& c : columns) h += fmt::format("<th class=\"{}\" title=\"Sort by “{}”\">{}</th>", c[2], c[1], c[1]);
     h += "</tr></thead><tbody>";
     for (int i = 0; i < kScreenRows; ++i) {

@@ -64,7 +64,7 @@ inline int run_workspace(platform::webui::Node root, corvelo::model::Cockpit coc
     platform::gtk::WindowSettings settings;
     settings.width = 1320;
     settings.height = 860;
-    settings.head = fmt::format("<style>{}\n:root {{ --deck-header-h: 0px; }}</style>", corvelo::main::APP_CSS);
+    settings.head = fmt::format("<style>{}\n:root {{ --deck-header-h: 0px; }}</style>", corvelo::main::app_css());
     auto* host = new platform::gtk::GtkHost(settings, std::move(root));
     host->session().provide_root(Signal<corvelo::model::Cockpit>(std::move(cockpit)));
     host->session().provide_root(corvelo::components::Ui::make());

@@ -65,7 +65,7 @@ void GtkHost::end(int code) {
 
 void launch(const WindowSettings& settings, webui::Node root) {
     if (!init_gtk()) {
-        std::fputs("The window cannot open: no display is available.\n", stderr);
+        std::fputs("corvelo: the window cannot open: no display is available.\n", stderr);
         std::exit(1);
     }
     auto* host = new GtkHost(settings, std::move(root));  // lives until the process ends

@@ -13,12 +13,12 @@ namespace platform::gtk {
 
 namespace {
 
-constexpr const char* PORTAL_NAME = "org.freedesktop.portal.Desktop";
-constexpr const char* PORTAL_PATH = "/org/freedesktop/portal/desktop";
-constexpr const char* SETTINGS_IFACE = "org.freedesktop.portal.Settings";
-constexpr const char* APPEARANCE = "org.freedesktop.appearance";
-constexpr const char* COLOR_SCHEME = "color-scheme";
-constexpr const char* GNOME_INTERFACE = "org.gnome.desktop.interface";
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsIface = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kColorScheme = "color-scheme";
+constexpr const char* kGnomeInterface = "org.gnome.desktop.interface";
 
 void apply(std::optional<bool> dark) {
     if (!dark) return;
@@ -42,7 +42,7 @@ void apply_portal_value(GVariant* value) {
 }
 
 void apply_gsettings(GSettings* settings) {
-    gchar* text = g_settings_get_string(settings, COLOR_SCHEME);
+    gchar* text = g_settings_get_string(settings, kColorScheme);
     apply(gsettings_prefers_dark(text ? text : ""));
     g_free(text);
 }
@@ -54,13 +54,13 @@ void gsettings_changed(GSettings* settings, const gchar*, gpointer) { apply_gset
 void follow_gsettings() {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (source == nullptr) return;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, GNOME_INTERFACE, TRUE);
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kGnomeInterface, TRUE);
     if (schema == nullptr) return;
-    const bool has_key = g_settings_schema_has_key(schema, COLOR_SCHEME);
+    const bool has_key = g_settings_schema_has_key(schema, kColorScheme);
     g_settings_schema_unref(schema);
     if (!has_key) return;
-    GSettings* settings = g_settings_new(GNOME_INTERFACE);  // kept for the process's life
-    if (GVariant* user = g_settings_get_user_value(settings, COLOR_SCHEME)) {
+    GSettings* settings = g_settings_new(kGnomeInterface);  // kept for the process's life
+    if (GVariant* user = g_settings_get_user_value(settings, kColorScheme)) {
         g_variant_unref(user);
         apply_gsettings(settings);
     }
@@ -74,7 +74,7 @@ void setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
     GVariant* value = nullptr;
     if (!g_variant_is_of_type(params, G_VARIANT_TYPE("(ssv)"))) return;
     g_variant_get(params, "(&s&sv)", &ns, &key, &value);
-    if (g_strcmp0(ns, APPEARANCE) == 0 && g_strcmp0(key, COLOR_SCHEME) == 0) apply_portal_value(value);
+    if (g_strcmp0(ns, kAppearance) == 0 && g_strcmp0(key, kColorScheme) == 0) apply_portal_value(value);
     g_variant_unref(value);
 }
 
@@ -86,8 +86,8 @@ void read_done(GObject* source, GAsyncResult* result, gpointer old_method) {
         g_error_free(error);
         if (unknown_method && old_method == nullptr) {
             // A portal older than ReadOne answers Read, with the value wrapped once more.
-            g_dbus_connection_call(G_DBUS_CONNECTION(source), PORTAL_NAME, PORTAL_PATH, SETTINGS_IFACE, "Read",
-                                   g_variant_new("(ss)", APPEARANCE, COLOR_SCHEME), G_VARIANT_TYPE("(v)"),
+            g_dbus_connection_call(G_DBUS_CONNECTION(source), kPortalName, kPortalPath, kSettingsIface, "Read",
+                                   g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, read_done, GINT_TO_POINTER(1));
             return;
         }
@@ -109,10 +109,10 @@ void bus_ready(GObject*, GAsyncResult* result, gpointer) {
     }
     // The window must not end when the desktop's bus goes away.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
-    g_dbus_connection_signal_subscribe(bus, PORTAL_NAME, SETTINGS_IFACE, "SettingChanged", PORTAL_PATH, APPEARANCE,
+    g_dbus_connection_signal_subscribe(bus, kPortalName, kSettingsIface, "SettingChanged", kPortalPath, kAppearance,
                                        G_DBUS_SIGNAL_FLAGS_NONE, setting_changed, nullptr, nullptr);
-    g_dbus_connection_call(bus, PORTAL_NAME, PORTAL_PATH, SETTINGS_IFACE, "ReadOne",
-                           g_variant_new("(ss)", APPEARANCE, COLOR_SCHEME), G_VARIANT_TYPE("(v)"),
+    g_dbus_connection_call(bus, kPortalName, kPortalPath, kSettingsIface, "ReadOne",
+                           g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, read_done, nullptr);
     // The connection is kept for the process's life.
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The escape of one special byte, and its length.
 std::size_t escape_of(unsigned char c, char* out) {
-    static constexpr char HEX[] = "0123456789abcdef";
+    static constexpr char kHex[] = "0123456789abcdef";
     out[0] = '\\';
     switch (c) {
         case '"': out[1] = '"'; return 2;
@@ -26,8 +26,8 @@ std::size_t escape_of(unsigned char c, char* out) {
             out[1] = 'u';
             out[2] = '0';
             out[3] = '0';
-            out[4] = HEX[c >> 4];
-            out[5] = HEX[c & 15];
+            out[4] = kHex[c >> 4];
+            out[5] = kHex[c & 15];
             return 6;
     }
 }
@@ -156,7 +156,7 @@ void append_script_quoted(std::string& out, std::string_view s) {
         }
         const auto seq = platform::text::decode_utf8(s, i);
         if (!seq.valid) {
-            out += platform::text::REPLACEMENT_CHARACTER;
+            out += platform::text::kReplacementCharacter;
             ++i;
         } else {
             if (seq.code_point == 0x2028) out += "\\u2028";

@@ -5,7 +5,7 @@
 namespace platform::text {
 
 namespace {
-constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool digits(std::string_view s) {
@@ -40,7 +40,7 @@ std::optional<Day> parse_day(std::string_view t) {
 std::string display_day(Day d) {
     // The year keeps four digits, as in the stored form: 0999, not 999.
     const int y = static_cast<int>(d.year());
-    return fmt::format("{} {} {}{:04}", static_cast<unsigned>(d.day()), MONTHS[static_cast<unsigned>(d.month()) - 1],
+    return fmt::format("{} {} {}{:04}", static_cast<unsigned>(d.day()), kMonths[static_cast<unsigned>(d.month()) - 1],
                        y < 0 ? "-" : "", y < 0 ? -y : y);
 }
 

@@ -18,7 +18,7 @@ struct Label {
 };
 
 // Every label of the web's encodings, with the canonical name it stands for.
-constexpr Label LABELS[] = {
+constexpr Label kLabels[] = {
     {"unicode-1-1-utf-8", "UTF-8"}, {"unicode11utf8", "UTF-8"}, {"unicode20utf8", "UTF-8"},
     {"utf-8", "UTF-8"}, {"utf8", "UTF-8"}, {"x-unicode20utf8", "UTF-8"},
     {"866", "IBM866"}, {"cp866", "IBM866"}, {"csibm866", "IBM866"}, {"ibm866", "IBM866"},
@@ -106,7 +106,7 @@ struct Converter {
 // The ICU converter that decodes each encoding as the web does. Where the web's encoding is a
 // superset of the one its name suggests, the superset's converter: GBK is decoded as gb18030,
 // EUC-KR as windows-949, Big5 with the Hong Kong additions, Shift_JIS as windows-31j.
-constexpr Converter CONVERTERS[] = {
+constexpr Converter kConverters[] = {
     {"IBM866", "ibm-866"}, {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-3", "ISO-8859-3"},
     {"ISO-8859-4", "ISO-8859-4"}, {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-6", "ISO-8859-6"},
     {"ISO-8859-7", "ISO-8859-7"}, {"ISO-8859-8", "ISO-8859-8"}, {"ISO-8859-8-I", "ISO-8859-8"},
@@ -122,7 +122,7 @@ constexpr Converter CONVERTERS[] = {
 };
 
 // ISO-8859-16 is missing from the ICU data Debian ships: its upper half, 0xA0 to 0xFF.
-constexpr std::array<char16_t, 96> ISO_8859_16_HIGH = {
+constexpr std::array<char16_t, 96> kIso885916High = {
     0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
     0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
     0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
@@ -168,7 +168,7 @@ std::string decode_with_icu(std::string_view bytes, const char* name) {
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(name, &err), &ucnv_close);
     // Without the converter the bytes cannot be read in their encoding at all.
-    if (!cnv || U_FAILURE(err)) return bytes.empty() ? std::string() : std::string(REPLACEMENT_CHARACTER);
+    if (!cnv || U_FAILURE(err)) return bytes.empty() ? std::string() : std::string(kReplacementCharacter);
     err = U_ZERO_ERROR;
     ucnv_setToUCallBack(cnv.get(), &to_replacement, nullptr, nullptr, nullptr, &err);
     std::u16string units;
@@ -187,7 +187,7 @@ std::string decode_with_icu(std::string_view bytes, const char* name) {
 
 std::string decode_iso_8859_16(std::string_view bytes) {
     std::string out;
-    for (unsigned char b : bytes) append_utf8(out, b < 0xA0 ? char32_t(b) : char32_t(ISO_8859_16_HIGH[b - 0xA0]));
+    for (unsigned char b : bytes) append_utf8(out, b < 0xA0 ? char32_t(b) : char32_t(kIso885916High[b - 0xA0]));
     return out;
 }
 
@@ -202,7 +202,7 @@ std::string decode_user_defined(std::string_view bytes) {
 std::optional<std::string_view> web_encoding_for_label(std::string_view label) {
     while (!label.empty() && ascii_space(label.front())) label.remove_prefix(1);
     while (!label.empty() && ascii_space(label.back())) label.remove_suffix(1);
-    for (const Label& l : LABELS) {
+    for (const Label& l : kLabels) {
         if (l.label.size() != label.size()) continue;
         bool same = true;
         for (std::size_t i = 0; same && i < label.size(); ++i) same = ascii_lower(label[i]) == l.label[i];
@@ -215,10 +215,10 @@ std::string decode_web_text(std::string_view bytes, std::string_view encoding) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return to_valid_utf8(bytes.substr(3));
     if (bytes.starts_with("\xFE\xFF")) return decode_with_icu(bytes.substr(2), "UTF-16BE");
     if (bytes.starts_with("\xFF\xFE")) return decode_with_icu(bytes.substr(2), "UTF-16LE");
-    if (encoding == "replacement") return bytes.empty() ? std::string() : std::string(REPLACEMENT_CHARACTER);
+    if (encoding == "replacement") return bytes.empty() ? std::string() : std::string(kReplacementCharacter);
     if (encoding == "x-user-defined") return decode_user_defined(bytes);
     if (encoding == "ISO-8859-16") return decode_iso_8859_16(bytes);
-    for (const Converter& c : CONVERTERS) {
+    for (const Converter& c : kConverters) {
         if (c.encoding == encoding) return decode_with_icu(bytes, c.icu);
     }
     return to_valid_utf8(bytes);

@@ -9,7 +9,7 @@
 
 namespace platform::text {
 
-inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 // Appends the UTF-8 form of a Unicode scalar value (not a surrogate, at most U+10FFFF).
 inline void append_utf8(std::string& out, char32_t cp) {
@@ -128,7 +128,7 @@ inline std::string to_valid_utf8(std::string_view s) {
         out.append(s.data() + i, run - i);
         i = run;
         if (i < s.size()) {
-            out.append(REPLACEMENT_CHARACTER);
+            out.append(kReplacementCharacter);
             i += q.length;
         }
     }

@@ -63,7 +63,7 @@ bool header_allowed(std::string_view name, std::string_view value) {
 // Stops a body past the limit: the transfer ends with a write error, so the request gives none.
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
     auto* body = static_cast<std::string*>(out);
-    if (body->size() + size * n > MAX_BODY_BYTES) return 0;
+    if (body->size() + size * n > kMaxBodyBytes) return 0;
     body->append(data, size * n);
     return size * n;
 }
@@ -115,7 +115,7 @@ std::optional<HttpResponse> perform(const HttpRequest& request) {
         c.setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
     }
     // A body stated as too large is refused before any of it arrives.
-    c.setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_BODY_BYTES));
+    c.setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     c.setopt(h, CURLOPT_WRITEFUNCTION, &collect);
     c.setopt(h, CURLOPT_WRITEDATA, &body);
     if (c.perform(h) != CURLE_OK) return std::nullopt;

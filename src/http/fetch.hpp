@@ -14,7 +14,7 @@ platform::runtime::Task<std::optional<appdeck::http::HttpResponse>> fetch(appdec
 // The largest body a request reads: the update manifest and the notices are a few hundred
 // bytes, and anything past this counts as no answer (so no offer and no notice), read no
 // further.
-inline constexpr std::size_t MAX_BODY_BYTES = std::size_t(1) << 20;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t(1) << 20;
 
 // Carries out one request with a fresh client, blocking; none when no answer arrived.
 std::optional<appdeck::http::HttpResponse> perform(const appdeck::http::HttpRequest& request);

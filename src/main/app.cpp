@@ -48,7 +48,7 @@ void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, C
 // again. A tick that finds a save on its way skips: that save takes in the file anyway.
 Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver> saver) {
     for (;;) {
-        co_await platform::runtime::sleep(RELOAD_TICK);
+        co_await platform::runtime::sleep(kReloadTick);
         std::optional<model::Cockpit> doc = saver->look_again();
         if (doc) cockpit.set(std::move(*doc));
     }
@@ -68,7 +68,7 @@ appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<>
 }
 
 appdeck::ui::connect::ConnectWindowProps connect_props(Callback<> on_close) {
-    return {std::string(CONNECT_INTRO), std::nullopt, std::string(CONNECT_EXAMPLES), std::string(CONNECT_PRIVACY),
+    return {std::string(kConnectIntro), std::nullopt, std::string(kConnectExamples), std::string(kConnectPrivacy),
             std::move(on_close)};
 }
 

@@ -17,18 +17,18 @@ namespace corvelo::main {
 using CockpitState = platform::webui::Signal<model::Cockpit>;
 
 // How often the window looks for a file another process wrote.
-inline constexpr std::chrono::milliseconds RELOAD_TICK{1500};
+inline constexpr std::chrono::milliseconds kReloadTick{1500};
 
 // The connect window's three texts.
-inline constexpr std::string_view CONNECT_INTRO =
+inline constexpr std::string_view kConnectIntro =
     "Ask Claude to keep your cockpit for you: log a call against a contact, move someone along the pipeline, set "
     "the next follow-up, or import your LinkedIn connections. It reads and writes the same file as this window, "
     "which shows each change within moments, and sees the videos and posts Sheenly, Reelwise and Quillora made "
     "this week.";
-inline constexpr std::string_view CONNECT_EXAMPLES =
+inline constexpr std::string_view kConnectExamples =
     "\u201cWho do I need to follow up this week?\u201d, or \u201cMy LinkedIn post brought in two leads, Ines and "
     "Paul: add them and note it on the post.\u201d";
-inline constexpr std::string_view CONNECT_PRIVACY =
+inline constexpr std::string_view kConnectPrivacy =
     "Your contacts stay on this computer; only what Claude reads through these tools goes into the conversation.";
 
 // The root component; no props.

@@ -7,7 +7,7 @@ namespace corvelo::main {
 
 void register_app_info() {
     appdeck::app::set_app_info(
-        {std::string(IDENTITY.id), std::string(IDENTITY.name), std::string(IDENTITY.version), &corvelo::http::fetch});
+        {std::string(kIdentity.id), std::string(kIdentity.name), std::string(kIdentity.version), &corvelo::http::fetch});
 }
 
 }  // namespace corvelo::main

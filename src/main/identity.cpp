@@ -3,6 +3,6 @@
 namespace corvelo::main {
 
 // CORVELO_VERSION comes from the project version in the top CMakeLists.txt.
-const Identity IDENTITY{"corvelo", "Corvelo", CORVELO_VERSION};
+const Identity kIdentity{"corvelo", "Corvelo", CORVELO_VERSION};
 
 }  // namespace corvelo::main

@@ -11,6 +11,6 @@ struct Identity {
     std::string_view version;  // the build's project version
 };
 
-extern const Identity IDENTITY;
+extern const Identity kIdentity;
 
 }  // namespace corvelo::main

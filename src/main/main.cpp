@@ -17,11 +17,11 @@ int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "mcp") == 0) {
         // However the input ends (its end, a failed read, a line that is not UTF-8), the
         // server stops quietly and the process exits 0: the client owns the session.
-        corvelo::main::serve_stdio(corvelo::main::MCP_SERVER);
+        corvelo::main::serve_stdio(corvelo::main::kMcpServer);
         return 0;
     }
     return corvelo::main::launch_window(
-        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::APP_CSS));
+        corvelo::main::window_settings(corvelo::model::data_folder(), corvelo::main::app_css()));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace corvelo::main {
 namespace {
 
-constexpr std::string_view INSTRUCTIONS =
+constexpr std::string_view kInstructions =
     "Corvelo is a solo founder's weekly cockpit: four tables for the weekly routine (goals, actions, signals, questions) and a contacts table with each person's stage, from Lead to Client, and their next follow-up. "
     "Start with overview: it gives this week's numbers and every table's columns, with the values each list takes. "
     "Actions (Field progress) name the contact they were with; get_line on a contact gives what was done with them. "
@@ -25,7 +25,7 @@ constexpr std::string_view INSTRUCTIONS =
 
 }  // namespace
 
-const appdeck::mcp::McpServer MCP_SERVER{IDENTITY.id, IDENTITY.version, INSTRUCTIONS, &corvelo::mcp::cockpit_tool_list};
+const appdeck::mcp::McpServer kMcpServer{kIdentity.id, kIdentity.version, kInstructions, &corvelo::mcp::cockpit_tool_list};
 
 appdeck::mcp::LoopEnd serve_stdio(const appdeck::mcp::McpServer& server) {
     return appdeck::mcp::serve_lines(server, STDIN_FILENO, STDOUT_FILENO, [](const appdeck::mcp::ToolCall& call) {

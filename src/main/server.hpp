@@ -5,7 +5,7 @@
 
 namespace corvelo::main {
 
-extern const appdeck::mcp::McpServer MCP_SERVER;
+extern const appdeck::mcp::McpServer kMcpServer;
 
 // Builds the application identity and registers it, once, before anything else runs.
 void register_app_info();

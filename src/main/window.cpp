@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 extern const char kContactFieldCss[];
 extern const std::size_t kContactFieldCss_size;
 
-platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view app_css) {
+platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::string_view stylesheet) {
     platform::gtk::WindowSettings s;
     s.data_folder = data_folder / "webview";
-    s.head = fmt::format("<style>{}</style><style>{}</style>", app_css, std::string_view(kContactFieldCss, kContactFieldCss_size));
-    s.title = fmt::format("{} {}", IDENTITY.name, IDENTITY.version);
+    s.head = fmt::format("<style>{}</style><style>{}</style>", stylesheet, std::string_view(kContactFieldCss, kContactFieldCss_size));
+    s.title = fmt::format("{} {}", kIdentity.name, kIdentity.version);
     s.width = 1320;
     s.height = 860;
     s.icon = make_icon(icon_png(), 64);
@@ -29,14 +29,14 @@ platform::gtk::WindowSettings window_settings(const fs::path& data_folder, std::
 }
 
 std::vector<fs::path> window_module_places(const fs::path& exe_folder) {
-    return {exe_folder / WINDOW_MODULE, (exe_folder.parent_path() / "lib" / "corvelo" / WINDOW_MODULE)};
+    return {exe_folder / kWindowModule, (exe_folder.parent_path() / "lib" / "corvelo" / kWindowModule)};
 }
 
 std::string missing_module_message(const std::vector<fs::path>& places) {
     std::string looked;
     for (const auto& p : places) looked += (looked.empty() ? "" : " and ") + p.string();
     return fmt::format("corvelo: the window module {} is missing: run Corvelo from its build folder or install it ({})",
-                       WINDOW_MODULE, looked.empty() ? "the program's own location is unknown" : "looked for " + looked);
+                       kWindowModule, looked.empty() ? "the program's own location is unknown" : "looked for " + looked);
 }
 
 namespace {
@@ -59,10 +59,10 @@ int launch_window(const platform::gtk::WindowSettings& settings) {
                             why ? why : "unknown failure"));
             return 1;
         }
-        auto entry = reinterpret_cast<corvelo_window_main_fn>(dlsym(lib, CORVELO_WINDOW_MAIN));
+        auto entry = reinterpret_cast<corvelo_window_main_fn>(dlsym(lib, kCorveloWindowMain));
         if (!entry) {
             say(fmt::format("corvelo: {} is no Corvelo window module (it has no {})", module.string(),
-                            CORVELO_WINDOW_MAIN));
+                            kCorveloWindowMain));
             return 1;
         }
         return entry(&settings);

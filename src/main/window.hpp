@@ -13,10 +13,10 @@ namespace corvelo::main {
 // The framework's default settings with the program's own items set: the web view's data
 // folder, the stylesheets in the head (the application's, then the views' own), the title,
 // the inner size and the icon.
-platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view app_css);
+platform::gtk::WindowSettings window_settings(const std::filesystem::path& data_folder, std::string_view stylesheet);
 
 // The file name of the window module.
-inline constexpr std::string_view WINDOW_MODULE = "libcorvelo_window.so";
+inline constexpr std::string_view kWindowModule = "libcorvelo_window.so";
 
 // Where the module is looked for, in this order, for an executable in `exe_folder` (its
 // resolved location, links followed): beside it (a build tree, or inside an AppImage), then

@@ -8,4 +8,4 @@ extern "C" {
 // Runs the window until it is closed; gives the process's exit code.
 typedef int (*corvelo_window_main_fn)(const platform::gtk::WindowSettings* settings);
 }
-inline constexpr const char* CORVELO_WINDOW_MAIN = "corvelo_window_main";
+inline constexpr const char* kCorveloWindowMain = "corvelo_window_main";

@@ -20,9 +20,9 @@ extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const 
     corvelo::main::register_app_info();
     // The window's class and application id ("corvelo", "Corvelo") whatever name the program
     // was started under, so the desktop entry's StartupWMClass and name match the window.
-    g_set_prgname(std::string(corvelo::main::IDENTITY.id).c_str());
+    g_set_prgname(std::string(corvelo::main::kIdentity.id).c_str());
     if (!platform::gtk::init_gtk()) {
-        std::fputs("The window cannot open: no display is available.\n", stderr);
+        std::fputs("corvelo: the window cannot open: no display is available.\n", stderr);
         return 1;
     }
     // The page's prefers-color-scheme follows the desktop's light or dark preference.

@@ -16,8 +16,8 @@ namespace chr = std::chrono;
 
 namespace {
 
-constexpr std::int64_t FIRST_DAY = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
-constexpr std::int64_t LAST_DAY = chr::sys_days{chr::year{9999} / 12 / 31}.time_since_epoch().count();
+constexpr std::int64_t kFirstDay = chr::sys_days{chr::year{1} / 1 / 1}.time_since_epoch().count();
+constexpr std::int64_t kLastDay = chr::sys_days{chr::year{9999} / 12 / 31}.time_since_epoch().count();
 
 
 bool contains_lowered(const std::string& haystack_lower, const std::string& needle) {
@@ -28,7 +28,7 @@ bool contains_lowered(const std::string& haystack_lower, const std::string& need
 
 std::optional<Day> days_after(Day day, std::int64_t n) {
     std::int64_t out = 0;
-    if (__builtin_add_overflow(platform::text::day_number(day), n, &out) || out < FIRST_DAY || out > LAST_DAY)
+    if (__builtin_add_overflow(platform::text::day_number(day), n, &out) || out < kFirstDay || out > kLastDay)
         return std::nullopt;
     return Day{chr::sys_days{chr::days{out}}};
 }

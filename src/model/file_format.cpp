@@ -293,13 +293,13 @@ Status read_cells(Reader& r, Cells& cells, std::size_t guess) {
 }
 
 Status read_row(Reader& r, Row& row, std::size_t guess) {
-    static constexpr std::string_view KEYS[] = {"id", "cells"};
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    static constexpr std::string_view kKeys[] = {"id", "cells"};
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         if (field == 0) return r.read_u64(row.id);
         return read_cells(r, row.cells, guess);
     });
     if (!seen) return std::unexpected(seen.error());
-    return platform::json::require(*seen, KEYS, 0b01);
+    return platform::json::require(*seen, kKeys, 0b01);
 }
 
 }  // namespace
@@ -317,8 +317,8 @@ Status deserialize_rows(Reader& r, std::vector<Row>& rows) {
 }
 
 Status deserialize_post_log(Reader& r, PostLog& posts) {
-    static constexpr std::string_view KEYS[] = {"since", "logged"};
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    static constexpr std::string_view kKeys[] = {"since", "logged"};
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         if (field == 0) return r.read_string(posts.since);
         return r.read_array([&](Reader& r) -> Status {
             std::string id;
@@ -332,10 +332,10 @@ Status deserialize_post_log(Reader& r, PostLog& posts) {
 }
 
 std::expected<Cockpit, std::string> cockpit_from_json(std::string_view bytes) {
-    static constexpr std::string_view KEYS[] = {"goals", "actions", "signals", "questions", "contacts", "posts"};
+    static constexpr std::string_view kKeys[] = {"goals", "actions", "signals", "questions", "contacts", "posts"};
     Cockpit c;
     auto st = platform::json::read_document(bytes, [&](Reader& r) -> Status {
-        auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+        auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
             if (field < 5) return deserialize_rows(r, c.table(static_cast<TableKind>(field)));
             return deserialize_post_log(r, c.posts);
         });

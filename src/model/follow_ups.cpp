@@ -14,11 +14,11 @@ struct Place {
     TableKind table;
     std::string_view day_key, what_key;
 };
-constexpr Place PLACES[] = {{TableKind::Actions, keys::follow_up_on, keys::follow_up},
+constexpr Place kPlaces[] = {{TableKind::Actions, keys::follow_up_on, keys::follow_up},
                             {TableKind::Contacts, keys::follow_up, keys::next}};
 
 const Place* place_of(TableKind t) {
-    for (const auto& p : PLACES)
+    for (const auto& p : kPlaces)
         if (p.table == t) return &p;
     return nullptr;
 }
@@ -103,7 +103,7 @@ struct HintedCell {
         __builtin_prefetch(p + sizeof(Cells::value_type) - 1);
     }
 };
-constexpr std::size_t PREFETCH_AHEAD = 32;
+constexpr std::size_t kPrefetchAhead = 32;
 
 template <class FindContact>
 std::optional<Hit> hit_of(const Row& row, TableKind table, std::string_view due, std::string_view limit,
@@ -143,11 +143,11 @@ template <class Visit>
 void walk(const Cockpit& c, std::string_view limit, Visit&& visit) {
     ContactIndex contacts(c.contacts);
     auto find_contact = [&](std::string_view text) { return contacts.find(text); };
-    for (const auto& p : PLACES) {
+    for (const auto& p : kPlaces) {
         HintedCell day{p.day_key};
         const auto& rows = c.table(p.table);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (i + PREFETCH_AHEAD < rows.size()) day.prefetch(rows[i + PREFETCH_AHEAD]);
+            if (i + kPrefetchAhead < rows.size()) day.prefetch(rows[i + kPrefetchAhead]);
             if (auto h = hit_of(rows[i], p.table, day(rows[i]), limit, find_contact)) visit(rows[i], p, *h);
         }
     }
@@ -175,11 +175,11 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
 }
 
 std::vector<FollowUp> follow_up_entries(const Cockpit& c, Day today, std::string_view limit) {
-    EntryCells cells[std::size(PLACES)] = {{{title_key(PLACES[0].table)}, {PLACES[0].what_key}},
-                                           {{title_key(PLACES[1].table)}, {PLACES[1].what_key}}};
+    EntryCells cells[std::size(kPlaces)] = {{{title_key(kPlaces[0].table)}, {kPlaces[0].what_key}},
+                                           {{title_key(kPlaces[1].table)}, {kPlaces[1].what_key}}};
     std::vector<FollowUp> out;
     walk(c, limit, [&](const Row& r, const Place& p, const Hit& h) {
-        out.push_back(entry_of(r, p.table, cells[&p - PLACES], h, today));
+        out.push_back(entry_of(r, p.table, cells[&p - kPlaces], h, today));
     });
     return out;
 }

@@ -76,6 +76,9 @@ std::optional<FollowUp> classify_follow_up(const Row& row, TableKind table, std:
                                            std::string_view what_key, Day today, std::string_view limit,
                                            const Cockpit& c);
 
+// A week in days: how far the postpone buttons move a follow-up.
+inline constexpr std::int64_t kWeekInDays = 7;
+
 // Moves a follow-up `days` on from the later of its day and today, through set_cell (so an
 // action's contact follows). Only actions and contacts have one.
 void postpone_follow_up(Cockpit& c, TableKind t, RowId id, std::int64_t days, Day today);

@@ -11,7 +11,7 @@ namespace corvelo::model {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> TRIGGER_KEYS = {keys::type,    keys::date,      keys::action,
+constexpr std::array<std::string_view, 6> kTriggerKeys = {keys::type,    keys::date,      keys::action,
                                                           keys::contact, keys::follow_up, keys::follow_up_on};
 
 std::optional<int> stage_rank(std::string_view stage) {
@@ -78,7 +78,7 @@ void set_cell(Cockpit& c, TableKind t, RowId id, std::string_view key, std::stri
     const Cells& cells = row->cells;
     if (auto it = cells.find(key); it == cells.end() || it->second != value)
         row->cells.insert_or_assign(std::string(key), std::move(value));
-    if (t == TableKind::Actions && std::find(TRIGGER_KEYS.begin(), TRIGGER_KEYS.end(), key) != TRIGGER_KEYS.end())
+    if (t == TableKind::Actions && std::find(kTriggerKeys.begin(), kTriggerKeys.end(), key) != kTriggerKeys.end())
         contact_rule(c, id);
 }
 

@@ -32,7 +32,7 @@ Cockpit sample_week(Day today) {
         int follow_up;  // days after Monday; INT32_MIN for none
         const char *next, *notes;
     };
-    constexpr int NONE = INT32_MIN;
+    constexpr int kNone = INT32_MIN;
     const Contact contacts[] = {
         {"Maelle Orsini", "Freelance graphic designer, 3 years in business", stage::in_conversation, "LinkedIn network",
          "linkedin.com/in/maelle-orsini-example", 4, "Ask her for 2 contacts to interview",
@@ -41,7 +41,7 @@ Cockpit sample_week(Day today) {
          "linkedin.com/in/yanis-ferrat-example", 3, "Thank him for his comment and offer a 20-minute call", ""},
         {"Claire Vautrin", "Freelance copywriter", stage::proposal_sent, "Former colleague", "claire-vautrin.example",
          1, "Ask whether the pre-sale offer suits her", "Interested in follow-up templates above all"},
-        {"Hugo Delmas", "Freelance photographer", stage::lead, "Recommended by Maelle", "", NONE,
+        {"Hugo Delmas", "Freelance photographer", stage::lead, "Recommended by Maelle", "", kNone,
          "Send a first, short and personal message", ""},
         {"Elsa Moretti", "Freelance UX designer", stage::client, "My newsletter", "elsa-moretti.example", 9,
          "Check in after her first week with the method", "First paying client of the pilot"},
@@ -53,7 +53,7 @@ Cockpit sample_week(Day today) {
                                  {keys::stage, k.stage},
                                  {keys::source, k.source},
                                  {keys::link, k.link},
-                                 {keys::follow_up, k.follow_up == NONE ? std::string() : M(k.follow_up)},
+                                 {keys::follow_up, k.follow_up == kNone ? std::string() : M(k.follow_up)},
                                  {keys::next, k.next},
                                  {keys::notes, k.notes}}));
 
@@ -102,10 +102,10 @@ Cockpit sample_week(Day today) {
          "Follow up on Friday with the 3 who did not reply", 4},
         {1, "Interview with a freelance graphic designer", action_type::interview, "Maelle Orsini",
          "Freelance graphic designer, 3 years in business", "45 minutes of conversation, plenty of quotes",
-         "She prospects in bursts, only when she runs short of clients", "Ask her for 2 contacts to interview", NONE},
+         "She prospects in bursts, only when she runs short of clients", "Ask her for 2 contacts to interview", kNone},
         {2, "LinkedIn post about prospecting", action_type::post, "", "Freelancers in my network",
          "12 reactions, 3 comments", "The word \u201Cfollow-up\u201D gets a reaction",
-         "Contact the 3 people who commented", NONE},
+         "Contact the 3 people who commented", kNone},
         {3, "Test of an offer promise sentence", action_type::test, "", "3 freelancers asked",
          "2 out of 3 understand the offer straight away",
          "\u201CFind clients without giving up your evenings\u201D lands better than \u201Cprospecting method\u201D",
@@ -121,7 +121,7 @@ Cockpit sample_week(Day today) {
                                  {keys::result, a.result},
                                  {keys::learned, a.learned},
                                  {keys::follow_up, a.follow_up},
-                                 {keys::follow_up_on, a.follow_up_on == NONE ? std::string() : M(a.follow_up_on)}}));
+                                 {keys::follow_up_on, a.follow_up_on == kNone ? std::string() : M(a.follow_up_on)}}));
     // Line 13 carries only six cells.
     add_row(c, TableKind::Actions,
                    cells_of({{keys::date, M(-3)},

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* XML =
+constexpr const char* kXml =
     "<node><interface name='org.freedesktop.portal.Settings'>"
     "<method name='Read'><arg type='s' name='namespace' direction='in'/><arg type='s' name='key' direction='in'/>"
     "<arg type='v' name='value' direction='out'/></method>"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no bus: %s\n", error->message);
         return 1;
     }
-    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(XML, nullptr);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, on_get, nullptr, {}};
     g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", info->interfaces[0], &vtable, nullptr,
                                       nullptr, nullptr);

@@ -146,8 +146,9 @@ class Window(unittest.TestCase):
             {"type": "keyDown", "value": "\ue008"}, {"type": "keyDown", "value": "\ue00c"},
             {"type": "keyUp", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue008"}]}]})
         wait_text(s, "#closes", "a=3 b=1")
-        time.sleep(0.2)
-        self.assertEqual(text_of(s, "#closes"), "a=3 b=1")
+        # One more Escape reaches a alone: b's would have arrived before it.
+        s.keys("\ue00c")
+        wait_text(s, "#closes", "a=4 b=1")
         s.screenshot("window_escape")
 
     def test_outside_navigation_leaves_the_page_in_place(self):

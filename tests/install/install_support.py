@@ -2,11 +2,14 @@
 install puts under its prefix, and a talk with `corvelo mcp`."""
 import json
 import os
+import re
 import struct
 import subprocess
 
 BUILD = os.environ.get("CORVELO_BUILD", "build")
 SOURCE = os.environ.get("CORVELO_SOURCE", ".")
+# The project version the build was configured with.
+VERSION = os.environ["CORVELO_VERSION"]
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 
 # Every file under the prefix, relative to it.
@@ -75,3 +78,35 @@ def isolated_env(root):
     for k in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "VELMORA_LIBRARY"):
         os.makedirs(env[k], exist_ok=True)
     return env
+
+
+def _library_names(binary):
+    """The libraries a binary links (its NEEDED entries) and the ones it names in its read-only
+    data, which is where the names it passes to dlopen live."""
+    dynamic = subprocess.run(["readelf", "--dynamic", "--wide", binary], capture_output=True, text=True,
+                             check=True).stdout
+    names = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+    rodata = subprocess.run(["readelf", "--string-dump=.rodata", binary], capture_output=True, check=True,
+                            ).stdout.decode("utf-8", "replace")
+    return names | set(re.findall(r"\blib[\w.+-]+\.so(?:\.\d+)+", rodata))
+
+
+def _package_of(soname):
+    """The Debian package that holds the library the dynamic linker finds for soname."""
+    cache = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, check=True).stdout
+    paths = re.findall(rf"^\s+{re.escape(soname)} \(libc6,x86-64[^)]*\) => (\S+)$", cache, re.M)
+    assert paths, f"{soname} is not known to the dynamic linker"
+    # A merged /usr knows the file under both names; dpkg knows it under the one it installed.
+    for path in (paths[0], "/usr" + paths[0], paths[0].removeprefix("/usr")):
+        out = subprocess.run(["dpkg-query", "--search", path], capture_output=True, text=True)
+        if out.returncode == 0:
+            return out.stdout.split(":", 1)[0]
+    raise AssertionError(f"no package holds {paths[0]}")
+
+
+def packages_linked_and_loaded(binaries):
+    """The packages of every library the binaries link or load at run time."""
+    names = set()
+    for b in binaries:
+        names |= _library_names(b)
+    return sorted({_package_of(n) for n in names})

@@ -11,8 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
-from install_support import (BUILD, ICON_SIZES, INSTALLED_FILES, TOOLS, desktop_entry, files_under,  # noqa: E402
-                             isolated_env, listed_tools, png_size)
+from install_support import (BUILD, ICON_SIZES, INSTALLED_FILES, TOOLS, VERSION, desktop_entry,  # noqa: E402
+                             files_under, isolated_env, listed_tools, png_size)
 
 PREFIX = "/usr/local"
 root = None
@@ -23,7 +23,8 @@ def setUpModule():
     global root, prefix
     root = tempfile.mkdtemp(prefix="corvelo-install-")
     env = dict(os.environ, DESTDIR=os.path.join(root, "dest"))
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", PREFIX], env=env, check=True,
+    # As make install does it: stripped, like the package.
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", PREFIX, "--strip"], env=env, check=True,
                    stdout=subprocess.DEVNULL)
     prefix = os.path.join(root, "dest") + PREFIX
 
@@ -36,6 +37,12 @@ class InstalledFiles(unittest.TestCase):
     def test_the_prefix_holds_the_program_its_module_entry_icons_and_metainfo_and_nothing_else(self):
         self.assertEqual(files_under(os.path.join(root, "dest")), [PREFIX.lstrip("/") + "/" + f for f in INSTALLED_FILES])
         self.assertTrue(os.access(os.path.join(prefix, "bin/corvelo"), os.X_OK))
+        for binary in ("bin/corvelo", "lib/corvelo/libcorvelo_window.so"):
+            with self.subTest(stripped=binary):
+                sections = subprocess.run(["readelf", "--section-headers", "--wide", os.path.join(prefix, binary)],
+                                          capture_output=True, text=True, check=True).stdout
+                self.assertNotIn(".symtab", sections)
+                self.assertNotIn(".debug_info", sections)
 
     def test_each_icon_is_an_rgba_png_of_its_size(self):
         for size in ICON_SIZES:
@@ -105,13 +112,14 @@ class InstalledWindow(unittest.TestCase):
         cls.env.stop()
 
     def window_classes(self):
-        """The (instance, class) of every top-level window titled "Corvelo 0.1.5"."""
+        """The (instance, class) of every top-level window titled with the program's name and version."""
         out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True,
                              env=self.env.env).stdout
         found = []
         for line in out.splitlines():
-            if '"Corvelo 0.1.5": (' in line:
-                inside = line.split('"Corvelo 0.1.5": (', 1)[1].split(")", 1)[0]
+            title = f'"Corvelo {VERSION}": ('
+            if title in line:
+                inside = line.split(title, 1)[1].split(")", 1)[0]
                 found.append(tuple(part.strip('"') for part in inside.split('" "')))
         return found
 

@@ -10,10 +10,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from install_support import BUILD, INSTALLED_FILES, TOOLS, isolated_env, listed_tools  # noqa: E402
+from install_support import (BUILD, INSTALLED_FILES, TOOLS, VERSION, isolated_env, listed_tools,  # noqa: E402
+                             packages_linked_and_loaded)
 
-DEPENDS = ["libwebkit2gtk-4.1-0", "libgtk-3-0", "libglib2.0-0", "libicu72", "libcurl4", "libssl3", "libfmt9",
-           "libsimdjson14", "libgdk-pixbuf-2.0-0", "libpixman-1-0", "libstdc++6", "libc6"]
 root = None
 deb = None
 
@@ -41,9 +40,9 @@ def control():
 class Package(unittest.TestCase):
     def test_it_is_named_for_the_version_and_architecture(self):
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
-        self.assertEqual(os.path.basename(deb), f"corvelo_0.1.5_{arch}.deb")
+        self.assertEqual(os.path.basename(deb), f"corvelo_{VERSION}_{arch}.deb")
         fields = control()
-        self.assertEqual((fields["Package"], fields["Version"], fields["Architecture"]), ("corvelo", "0.1.5", arch))
+        self.assertEqual((fields["Package"], fields["Version"], fields["Architecture"]), ("corvelo", VERSION, arch))
 
     def test_it_holds_the_installed_files_under_usr(self):
         out = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True, check=True).stdout
@@ -51,18 +50,17 @@ class Package(unittest.TestCase):
         self.assertEqual(files, ["usr/" + f for f in INSTALLED_FILES])
 
     def test_it_declares_the_libraries_the_program_links_and_loads(self):
-        info = subprocess.run(["dpkg-deb", "--info", deb], capture_output=True, text=True, check=True).stdout
-        depends = [d.strip() for d in control()["Depends"].split(",")]
-        self.assertIn("Depends: ", info)
-        for name in DEPENDS:
-            with self.subTest(name=name):
-                self.assertIn(name, depends)
+        # What the built program and the window module it loads link, and the libraries they
+        # open themselves, against what the package declares: no more, no fewer.
+        built = [os.path.join(BUILD, "bin", n) for n in ("corvelo", "libcorvelo_window.so")]
+        depends = sorted(d.split("(")[0].strip() for d in control()["Depends"].split(","))
+        self.assertEqual(depends, packages_linked_and_loaded(built))
 
     def test_apt_would_install_it_here(self):
         out = subprocess.run(["apt-get", "install", "--simulate", "--no-install-recommends", deb],
                              capture_output=True, text=True)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
-        self.assertRegex(out.stdout, r"(?m)^Inst corvelo \(0\.1\.5 ")
+        self.assertRegex(out.stdout, rf"(?m)^Inst corvelo \({re.escape(VERSION)} ")
 
     def test_the_unpacked_program_serves_and_finds_its_module(self):
         tree = os.path.join(root, "unpacked")
@@ -74,7 +72,7 @@ class Package(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         out = subprocess.run([os.path.join(tree, "usr/bin/corvelo")], capture_output=True, text=True, timeout=60,
                              env=env)
-        self.assertEqual((out.returncode, out.stderr), (1, "The window cannot open: no display is available.\n"))
+        self.assertEqual((out.returncode, out.stderr), (1, "corvelo: the window cannot open: no display is available.\n"))
 
 
 if __name__ == "__main__":

@@ -8,23 +8,23 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path ROOT = CORVELO_SOURCE_DIR;
-const std::vector<std::string> LAYERS = {"platform", "appdeck", "src"};  // lowest first
+const fs::path kRoot = CORVELO_SOURCE_DIR;
+const std::vector<std::string> kLayers = {"platform", "appdeck", "src"};  // lowest first
 
 std::string top_of(const std::string& path) { return path.substr(0, path.find('/')); }
 
 int rank_of(const std::string& path) {
-    auto it = std::find(LAYERS.begin(), LAYERS.end(), top_of(path));
-    return it == LAYERS.end() ? -1 : static_cast<int>(it - LAYERS.begin());
+    auto it = std::find(kLayers.begin(), kLayers.end(), top_of(path));
+    return it == kLayers.end() ? -1 : static_cast<int>(it - kLayers.begin());
 }
 
 // A file may include its own layer and the layers below it, never one above.
@@ -85,21 +85,38 @@ struct Include {
     std::string target;
 };
 
+// The path an #include line names, between quotes or angle brackets; empty for any other line.
+std::string included_path(std::string_view line) {
+    const auto skip_blanks = [&] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    skip_blanks();
+    if (!line.starts_with('#')) return {};
+    line.remove_prefix(1);
+    skip_blanks();
+    if (!line.starts_with("include")) return {};
+    line.remove_prefix(7);
+    skip_blanks();
+    if (line.empty() || (line.front() != '"' && line.front() != '<')) return {};
+    line.remove_prefix(1);
+    const auto end = line.find_first_of("\">");
+    if (end == std::string_view::npos || end == 0) return {};
+    return std::string(line.substr(0, end));
+}
+
 std::vector<Include> includes_of_tree() {
-    static const std::regex directive(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     std::vector<Include> out;
-    for (const auto& layer : LAYERS) {
-        for (const auto& entry : fs::recursive_directory_iterator(ROOT / layer)) {
+    for (const auto& layer : kLayers) {
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / layer)) {
             if (!entry.is_regular_file()) continue;
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".hpp" && ext != ".h" && ext != ".c") continue;
-            const std::string file = fs::relative(entry.path(), ROOT).generic_string();
+            const std::string file = fs::relative(entry.path(), kRoot).generic_string();
             std::ifstream in(entry.path());
             std::string text;
             for (int n = 1; std::getline(in, text); ++n) {
-                std::smatch m;
-                if (std::regex_search(text, m, directive) && rank_of(m[1].str()) >= 0)
-                    out.push_back({file, n, m[1].str()});
+                const std::string target = included_path(text);
+                if (!target.empty() && rank_of(target) >= 0) out.push_back({file, n, target});
             }
         }
     }
@@ -108,10 +125,10 @@ std::vector<Include> includes_of_tree() {
 
 std::set<std::string> module_dirs_of_tree() {
     std::set<std::string> out;
-    for (const auto& layer : LAYERS)
-        for (const auto& entry : fs::recursive_directory_iterator(ROOT / layer))
+    for (const auto& layer : kLayers)
+        for (const auto& entry : fs::recursive_directory_iterator(kRoot / layer))
             if (entry.is_regular_file() && entry.path().filename() == "CMakeLists.txt")
-                out.insert(fs::relative(entry.path().parent_path(), ROOT).generic_string());
+                out.insert(fs::relative(entry.path().parent_path(), kRoot).generic_string());
     return out;
 }
 

@@ -38,7 +38,7 @@ void isolate_environment() {
 }
 
 TempDir::TempDir() {
-    path_ = process_root() / ("t" + std::to_string(getpid()) + "-" + std::to_string(++g_counter));
+    path_ = process_root() / std::string("t").append(std::to_string(getpid())).append("-").append(std::to_string(++g_counter));
     fs::remove_all(path_);
     fs::create_directories(path_);
 }

@@ -58,7 +58,7 @@ std::expected<void, std::string> launch_app(std::string_view app_id) {
             return {};
         }
     }
-    return std::unexpected(fmt::format("{} isn't installed: get it at {}{}.", display_text(name), APPS_PAGE,
+    return std::unexpected(fmt::format("{} isn't installed: get it at {}{}.", display_text(name), kAppsPage,
                                        display_text(app_id)));
 }
 

@@ -9,8 +9,8 @@
 namespace appdeck::library {
 
 // The maker's apps page; an application's id appended names its page.
-inline constexpr std::string_view APPS_PATH = "/en/apps/";
-inline constexpr std::string_view APPS_PAGE = app::join<app::MAKER_SITE, APPS_PATH>::value;
+inline constexpr std::string_view kAppsPath = "/en/apps/";
+inline constexpr std::string_view kAppsPage = app::join<app::MAKER_SITE, kAppsPath>::value;
 
 // "Sheenly", "Reelwise", "Quillora" for their exact ids; any other text comes back unchanged.
 std::string app_display_name(std::string_view app_id);

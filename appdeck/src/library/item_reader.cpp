@@ -50,20 +50,20 @@ Status read_texts(Reader& r, std::vector<std::string>& out) {
 }
 
 Status read_file(Reader& r, File& file) {
-    static constexpr std::array<std::string_view, 2> KEYS = {"path", "role"};
+    static constexpr std::array<std::string_view, 2> kKeys = {"path", "role"};
     if (r.peek() != Kind::Object) return std::unexpected("a file must be an object");
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         if (field == 0) return read_text(r, file.path);
         return read_enum(r, file.role, &file_role_from_json, "file role");
     });
     if (!seen) return std::unexpected(seen.error());
-    return platform::json::require(*seen, KEYS, 0b11);
+    return platform::json::require(*seen, kKeys, 0b11);
 }
 
 Status read_link(Reader& r, Link& link) {
-    static constexpr std::array<std::string_view, 3> KEYS = {"app", "label", "target"};
+    static constexpr std::array<std::string_view, 3> kKeys = {"app", "label", "target"};
     if (r.peek() != Kind::Object) return std::unexpected("a link must be an object");
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         switch (field) {
             case 0: return read_text(r, link.app);
             case 1: return read_text(r, link.label);
@@ -71,18 +71,18 @@ Status read_link(Reader& r, Link& link) {
         }
     });
     if (!seen) return std::unexpected(seen.error());
-    return platform::json::require(*seen, KEYS, 0b111);
+    return platform::json::require(*seen, kKeys, 0b111);
 }
 
 enum Field : std::size_t {
     Id, App, KindF, Title, StatusF, Manual, Auto, Network, Files, Tags, Links, Plans, Date, Open, Notes, Url, Updated
 };
 
-constexpr std::array<std::string_view, 17> ITEM_KEYS = {
+constexpr std::array<std::string_view, 17> kItemKeys = {
     "id",    "app",  "kind",  "title", "status", "manual", "auto",  "network", "files",
     "tags",  "links", "plans", "date", "open",   "notes",  "url",   "updated"};
 
-constexpr std::uint64_t REQUIRED =
+constexpr std::uint64_t kRequired =
     (1u << Id) | (1u << App) | (1u << KindF) | (1u << Title) | (1u << StatusF) | (1u << Date);
 
 Status read_field(std::size_t field, Reader& r, Item& item) {
@@ -140,9 +140,9 @@ std::expected<Item, std::string> parse_item(std::string_view bytes) {
     Item item;
     auto st = platform::json::read_document(bytes, [&](Reader& r) -> Status {
         if (r.peek() != Kind::Object) return std::unexpected("an item must be a JSON object");
-        auto seen = r.read_object(ITEM_KEYS, [&](std::size_t field, Reader& r) { return read_field(field, r, item); });
+        auto seen = r.read_object(kItemKeys, [&](std::size_t field, Reader& r) { return read_field(field, r, item); });
         if (!seen) return std::unexpected(seen.error());
-        return platform::json::require(*seen, ITEM_KEYS, REQUIRED);
+        return platform::json::require(*seen, kItemKeys, kRequired);
     });
     if (!st) return std::unexpected(st.error());
     return item;

@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> library_dir() {
 
 std::optional<Item> read_item_file(const std::filesystem::path& path) {
     // Other programs write these files: one larger than any real item is skipped unread.
-    auto bytes = platform::os::read_file(path, {.max_bytes = MAX_ITEM_FILE_BYTES});
+    auto bytes = platform::os::read_file(path, {.max_bytes = kMaxItemFileBytes});
     if (!bytes) return std::nullopt;
     auto item = parse_item(*bytes);
     if (!item) return std::nullopt;

@@ -24,10 +24,10 @@ std::vector<Item> list_items_in(const std::filesystem::path& folder);
 std::vector<Item> list_items();
 
 // No item file is larger; a larger one is skipped without being read.
-inline constexpr std::size_t MAX_ITEM_FILE_BYTES = 4 << 20;
+inline constexpr std::size_t kMaxItemFileBytes = 4 << 20;
 
 // The item one file holds, or none for any fault (unreadable, not a regular file, larger than
-// MAX_ITEM_FILE_BYTES, not an item).
+// kMaxItemFileBytes, not an item).
 std::optional<Item> read_item_file(const std::filesystem::path& path);
 
 // One listing step: an entry named "<something>.json" (lower case) is read; others give none.

@@ -17,7 +17,7 @@ using platform::json::Kind;
 using platform::json::Reader;
 using platform::json::Status;
 
-constexpr std::uint8_t RAW_SUBTYPE = 0x52;
+constexpr std::uint8_t kRawSubtype = 0x52;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -113,7 +113,7 @@ private:
     }
 
     Status object(Reader& r, json& out, int depth, bool top) {
-        if (depth > MAX_DEPTH) return std::unexpected(std::string("nested too deep"));
+        if (depth > kMaxDepth) return std::unexpected(std::string("nested too deep"));
         out = json::object();
         return r.read_members([&](std::string&& key, Reader& r) -> Status {
             const bool is_id = top && key == "id";
@@ -132,7 +132,7 @@ private:
     }
 
     Status array(Reader& r, json& out, int depth) {
-        if (depth > MAX_DEPTH) return std::unexpected(std::string("nested too deep"));
+        if (depth > kMaxDepth) return std::unexpected(std::string("nested too deep"));
         out = json::array();
         return r.read_array([&](Reader& r) -> Status {
             json item;
@@ -164,11 +164,11 @@ bool is_blank(std::string_view text) {
 }
 
 json raw_json(std::string raw) {
-    return json::binary(std::vector<std::uint8_t>(raw.begin(), raw.end()), RAW_SUBTYPE);
+    return json::binary(std::vector<std::uint8_t>(raw.begin(), raw.end()), kRawSubtype);
 }
 
 bool is_raw_json(const json& v) {
-    return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == RAW_SUBTYPE;
+    return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == kRawSubtype;
 }
 
 }  // namespace appdeck::mcp

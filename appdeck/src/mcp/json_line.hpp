@@ -10,7 +10,7 @@
 
 namespace appdeck::mcp {
 
-inline constexpr int MAX_DEPTH = 127;
+inline constexpr int kMaxDepth = 127;
 
 struct ParsedLine {
     nlohmann::json value;

@@ -26,10 +26,10 @@ const json& member(const json& obj, const char* key) {
 
 json initialize_result(const McpServer& server, const json& params) {
     const json& asked = member(params, "protocolVersion");
-    std::string version(PROTOCOL_VERSION);
+    std::string version(kProtocolVersion);
     if (asked.is_string()) {
         const std::string& client = asked.get_ref<const std::string&>();
-        if (client <= PROTOCOL_VERSION) version = client;
+        if (client <= kProtocolVersion) version = client;
     }
     json result = json::object();
     result["capabilities"] = json{{"tools", json::object()}};
@@ -157,6 +157,8 @@ std::string compact_json(const json& value) {
         }
         return platform::json::to_compact(value);
     } catch (...) {
+        // Only running out of memory gets here (text that is no UTF-8 is replaced, not
+        // thrown). The one message is dropped so that the server goes on with the next.
         return {};
     }
 }

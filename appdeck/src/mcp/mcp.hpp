@@ -14,7 +14,7 @@
 namespace appdeck::mcp {
 
 // The newest protocol version this server speaks.
-inline constexpr std::string_view PROTOCOL_VERSION = "2025-06-18";
+inline constexpr std::string_view kProtocolVersion = "2025-06-18";
 
 // The fixed description of a server.
 struct McpServer {

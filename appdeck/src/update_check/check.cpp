@@ -15,9 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using platform::runtime::Clock;
 
-constexpr auto FIRST_CHECK = 3s;
-constexpr auto WAKE = 3600s;
-constexpr std::chrono::seconds::rep DAY_LESS_ONE = 86399;
+constexpr auto kFirstCheck = 3s;
+constexpr auto kWake = 3600s;
+constexpr std::chrono::seconds::rep kDayLessOne = 86399;
 
 struct Banner {
     platform::webui::Signal<std::optional<UpdateInfo>> offer;
@@ -34,7 +34,7 @@ platform::runtime::Task<void> check(const Banner& banner, std::optional<std::str
     if (!response) co_return;
     // The body of any answer is read: an error page simply is no manifest.
     std::optional<UpdateInfo> found = find_update(response->text, info->version, "linux", "x86_64",
-                                                  std::string(library::APPS_PAGE) + info->id);
+                                                  std::string(library::kAppsPage) + info->id);
     if (!found || found->version == last_offered) co_return;
     last_offered = found->version;
     if (banner.on_update) banner.on_update(found->version);
@@ -55,15 +55,15 @@ platform::runtime::Task<void> update_check_task(platform::webui::Signal<std::opt
                                                 platform::webui::Callback<std::string> on_update,
                                                 std::function<bool(const UpdateInfo&)> can_install) {
     const Banner banner{offer, installable, on_update, std::move(can_install)};
-    co_await platform::runtime::sleep(FIRST_CHECK);
+    co_await platform::runtime::sleep(kFirstCheck);
     std::optional<std::string> last_offered;
     co_await check(banner, last_offered);
     Clock::TimePoint last_check = Clock::get().now();
     for (;;) {
-        co_await platform::runtime::sleep(WAKE);
+        co_await platform::runtime::sleep(kWake);
         Clock::TimePoint now = Clock::get().now();
         auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - last_check).count();
-        if (now >= last_check && elapsed <= DAY_LESS_ONE) continue;
+        if (now >= last_check && elapsed <= kDayLessOne) continue;
         co_await check(banner, last_offered);
         last_check = Clock::get().now();
     }

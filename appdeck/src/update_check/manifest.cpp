@@ -16,9 +16,9 @@ using platform::json::Status;
 Status type_error(std::string_view what) { return std::unexpected("expected " + std::string(what)); }
 
 Status read_artifact(Reader& r, Artifact& out) {
-    static constexpr std::string_view KEYS[] = {"url", "sha256", "sig"};
+    static constexpr std::string_view kKeys[] = {"url", "sha256", "sig"};
     if (r.peek() != Kind::Object) return type_error("an artifact object");
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         switch (field) {
             case 0: return r.read_string(out.url);
             case 1: return r.read_string(out.sha256);
@@ -26,7 +26,7 @@ Status read_artifact(Reader& r, Artifact& out) {
         }
     });
     if (!seen) return std::unexpected(seen.error());
-    return platform::json::require(*seen, KEYS, 0b001);
+    return platform::json::require(*seen, kKeys, 0b001);
 }
 
 Status read_artifacts(Reader& r, Artifacts& out) {
@@ -40,9 +40,9 @@ Status read_artifacts(Reader& r, Artifacts& out) {
 }
 
 Status read_platforms(Reader& r, Platforms& out) {
-    static constexpr std::string_view KEYS[] = {"windows", "macos", "linux"};
+    static constexpr std::string_view kKeys[] = {"windows", "macos", "linux"};
     if (r.peek() != Kind::Object) return type_error("a platforms object");
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         switch (field) {
             case 0: return read_artifacts(r, out.windows);
             case 1: return read_artifacts(r, out.macos);
@@ -110,11 +110,11 @@ const Artifact* choose(const Artifacts& entries, std::string_view os, std::strin
 }  // namespace
 
 std::optional<LatestJson> read_latest_json(std::string_view bytes) {
-    static constexpr std::string_view KEYS[] = {"version", "tag", "platforms"};
+    static constexpr std::string_view kKeys[] = {"version", "tag", "platforms"};
     LatestJson out;
     auto st = platform::json::read_document(bytes, [&](Reader& r) -> Status {
         if (r.peek() != Kind::Object) return type_error("an object");
-        auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+        auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
             switch (field) {
                 case 0: return r.read_string(out.version);
                 case 1: return r.read_string(out.tag);
@@ -122,7 +122,7 @@ std::optional<LatestJson> read_latest_json(std::string_view bytes) {
             }
         });
         if (!seen) return std::unexpected(seen.error());
-        return platform::json::require(*seen, KEYS, 0b001);
+        return platform::json::require(*seen, kKeys, 0b001);
     });
     if (!st) return std::nullopt;
     return out;

@@ -42,12 +42,12 @@ PKey read_key(std::string_view base64) {
 }  // namespace
 
 std::string hex_string(std::span<const unsigned char> bytes) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
+    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
     for (unsigned char b : bytes) {
-        out += DIGITS[b >> 4];
-        out += DIGITS[b & 0xF];
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
     }
     return out;
 }

@@ -65,7 +65,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     auto on_escape_close = on_close_detail;
     appdeck::ui::escape::use_escape(cx, on_escape_close);
     use_once(cx, [&] {
-        cx.page().run(GROW_TEXT_AREAS);
+        cx.page().run(grow_text_areas_script());
         return true;
     });
 

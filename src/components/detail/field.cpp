@@ -80,7 +80,7 @@ Node Field(Scope& cx, const FieldProps& p) {
         auto on_follow_up_date_input = write_cell;
         auto on_postpone_field = [cockpit, table = p.table, id = p.id, today] {
             auto doc = cockpit.write();
-            model::postpone_follow_up(*doc, table, id, 7, today);
+            model::postpone_follow_up(*doc, table, id, model::kWeekInDays, today);
         };
         auto on_clear_follow_up = [write_cell] { write_cell(std::string()); };
         return div({cls("field field-short")}, caption(),

@@ -51,7 +51,7 @@ Node MediaField(Scope& cx, const FieldProps& p) {
         }
 
     std::vector<std::pair<std::string, std::string>> media_options;
-    const std::size_t offered = std::min(items.size(), MEDIA_OPTIONS_MAX);
+    const std::size_t offered = std::min(items.size(), kMediaOptionsMax);
     media_options.reserve(offered + 1);
     bool linked_offered = false;
     for (std::size_t i = 0; i < offered; ++i) {

@@ -8,7 +8,7 @@
 namespace corvelo::components::detail {
 
 // At most this many library items are offered, plus the linked one.
-inline constexpr std::size_t MEDIA_OPTIONS_MAX = 80;
+inline constexpr std::size_t kMediaOptionsMax = 80;
 
 // Contexts: Ui (notice), Signal<Cockpit> and the library items.
 platform::webui::Node MediaField(platform::webui::Scope& cx, const FieldProps& p);

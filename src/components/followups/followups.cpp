@@ -32,7 +32,7 @@ struct Group {
     Tone tone;
 };
 // Nothing due after Sunday is collected, so Later never has a group here.
-constexpr Group GROUPS[] = {{FollowUpBucket::Overdue, "Overdue", Tone::Bad},
+constexpr Group kGroups[] = {{FollowUpBucket::Overdue, "Overdue", Tone::Bad},
                             {FollowUpBucket::Today, "Today", Tone::Warn},
                             {FollowUpBucket::LaterThisWeek, "Later this week", Tone::Warn}};
 
@@ -95,7 +95,7 @@ Node Entries(Scope& cx, const EntriesProps& p) {
     std::vector<lines::LineId> ids;
     std::vector<std::size_t> run_starts;
     std::vector<const Group*> groups;
-    for (const Group& g : GROUPS) {
+    for (const Group& g : kGroups) {
         const std::size_t begin = order.size();
         for (const auto& e : *p.entries)
             if (e.urgency == g.urgency) order.push_back(&e);
@@ -145,7 +145,7 @@ Node Item(Scope& cx, const model::FollowUp& e) {
                blank(e.what) ? empty() : span({cls("followup-what")}, text(e.what))),
         button({cls("btn btn-small"), title("Ask again a week from now"),
                 on_click([cockpit, table, id, today] {
-                    cockpit.update([&](model::Cockpit& c) { model::postpone_follow_up(c, table, id, 7, today); });
+                    cockpit.update([&](model::Cockpit& c) { model::postpone_follow_up(c, table, id, model::kWeekInDays, today); });
                 })},
                text("In a week")),
         button({cls("btn btn-small"), title("Followed up: clear the date"),

@@ -14,14 +14,14 @@ using model::TableKind;
 
 namespace {
 
-constexpr std::string_view PRIORITIES[] = {model::goal_status::done, model::goal_status::in_progress,
+constexpr std::string_view kPriorities[] = {model::goal_status::done, model::goal_status::in_progress,
                                            model::goal_status::blocked};
 
 struct Step {
     TableKind table;
     std::string_view label;
 };
-constexpr Step STEPS[] = {{TableKind::Goals, "Set my 3 priorities for the week"},
+constexpr Step kSteps[] = {{TableKind::Goals, "Set my 3 priorities for the week"},
                           {TableKind::Actions, "Log my field actions"},
                           {TableKind::Signals, "Capture the weak signals I notice"},
                           {TableKind::Questions, "Clear up my open questions"}};
@@ -54,7 +54,7 @@ std::vector<Node> stage_tiles(const Ui& ui, const model::Cockpit& c) {
 }
 
 std::vector<Node> guide_step_rows(const Ui& ui) {
-    return each(STEPS, [&](const Step& s) {
+    return each(kSteps, [&](const Step& s) {
         const std::string table_title(model::table_title(s.table));
         return keyed(table_title, button({cls("step-row"), on_click(sidebar::on_table_row(ui, s.table))},
                                          span({cls("step-num")}, text(std::to_string(model::table_index(s.table) + 1))),
@@ -69,7 +69,7 @@ std::vector<Node> guide_step_rows(const Ui& ui) {
 
 std::vector<Tile> count_goals_by_status(const model::Cockpit& c) {
     std::vector<Tile> out;
-    for (auto status : PRIORITIES)
+    for (auto status : kPriorities)
         out.push_back({std::string(status), tone_of(TableKind::Goals, model::keys::status, status),
                        model::count_rows_with(c, TableKind::Goals, model::keys::status, status)});
     return out;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <string>
+
 #include "appdeck/src/ui/library/library.hpp"
 #include "platform/text/unicode.hpp"
 #include "src/components/detail/detail.hpp"
@@ -13,6 +16,9 @@
 #include "src/model/media_cache.hpp"
 
 namespace corvelo::components::sheet {
+
+extern const char kScrollToSelectionJs[];
+extern const std::size_t kScrollToSelectionJs_size;
 
 using namespace platform::webui;
 using model::Cockpit;
@@ -74,8 +80,7 @@ Node SheetView(Scope& cx, const SheetProps& p) {
     platform::webui::Page* page = &cx.page();
     use_effect(cx, [ui, page] {
         if (ui.selected.read())
-            page->run("requestAnimationFrame(() => { for (const el of document.querySelectorAll('.row-on, .card-on')) "
-                      "el.scrollIntoView({block: 'nearest'}); });");
+            page->run(std::string(kScrollToSelectionJs, kScrollToSelectionJs_size) + "\ndeckScrollToSelection();\n");
     });
     auto texts = use_once(cx, [] { return std::make_shared<SearchTexts>(); });
     auto& choice_counts = use_once(cx, [] { return ChoiceCounts{}; });

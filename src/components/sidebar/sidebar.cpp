@@ -19,7 +19,7 @@ std::function<void()> on_follow_ups_link(Ui ui) {
 
 namespace {
 
-constexpr TableKind ROUTINE[] = {TableKind::Goals, TableKind::Actions, TableKind::Signals, TableKind::Questions};
+constexpr TableKind kRoutine[] = {TableKind::Goals, TableKind::Actions, TableKind::Signals, TableKind::Questions};
 
 std::string row_class(Page row, Page open) { return row == open ? "sidebar-row sidebar-row-on" : "sidebar-row"; }
 
@@ -59,7 +59,7 @@ Node Sidebar(Scope& cx) {
             button({cls(row_class(Page::Guide, open)), title("How it works"), on_click([ui] { ui.show_page(Page::Guide); })},
                    span({cls("step-num")}, text("?")),
                    main_texts("How it works", "What this cockpit is for")),
-            each(ROUTINE, table_row),
+            each(kRoutine, table_row),
             div({cls("sidebar-head sidebar-section")}, span({cls("sidebar-title")}, text("My contacts"))),
             button({cls(row_class(Page::Contacts, open)), title("Contacts"), on_click(on_table_row(ui, TableKind::Contacts))},
                    span({cls("step-num")}, text("@")),

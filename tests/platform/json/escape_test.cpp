@@ -42,7 +42,7 @@ TEST(JsonEscape, ScriptFormReplacesBrokenBytesAndEscapesTheLineSeparators) {
     for (const auto& c : cases) {
         std::string out = "[";
         append_script_quoted(out, c.in);
-        EXPECT_EQ(out, "[" + std::string(c.out)) << c.in;
+        EXPECT_EQ(out, std::string("[").append(c.out)) << c.in;
     }
     // Well-formed text without a line separator is quoted as everywhere else.
     for (std::size_t i : {0, 1, 2, 8}) {

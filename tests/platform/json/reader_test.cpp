@@ -17,12 +17,12 @@ struct Rec {
     std::optional<std::string> note;
 };
 
-constexpr std::string_view KEYS[] = {"name", "size", "tags", "note"};
+constexpr std::string_view kKeys[] = {"name", "size", "tags", "note"};
 
 std::expected<Rec, std::string> parse_rec(std::string_view bytes) {
     Rec rec;
     auto st = read_document(bytes, [&](Reader& r) -> Status {
-        auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+        auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
             switch (field) {
                 case 0: return r.read_string(rec.name);
                 case 1: return r.read_u64(rec.size);
@@ -38,7 +38,7 @@ std::expected<Rec, std::string> parse_rec(std::string_view bytes) {
             }
         });
         if (!seen) return std::unexpected(seen.error());
-        return require(*seen, KEYS, 0b1);
+        return require(*seen, kKeys, 0b1);
     });
     if (!st) return std::unexpected(st.error());
     return rec;

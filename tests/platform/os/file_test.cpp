@@ -143,7 +143,7 @@ TEST(OsFile, ReadingAgainstKnownBytesGivesNoneOnlyForExactlyThoseBytes) {
     };
     const Case cases[] = {
         {"the same bytes", known},
-        {"a difference at the first byte", "!" + known.substr(1)},
+        {"a difference at the first byte", std::string("!").append(known, 1)},
         {"a difference after the first chunks", late},
         {"a file that ends early", known.substr(0, 100000)},
         {"a file that goes on", known + "more"},

@@ -34,7 +34,7 @@ TEST(Unicode, OneCodePointLowersOnItsOwn) {
     for (const auto& c : cases) {
         std::string out = "x";
         append_lower(out, c.c);
-        EXPECT_EQ(out, "x" + std::string(c.lower)) << static_cast<std::uint32_t>(c.c);
+        EXPECT_EQ(out, std::string("x").append(c.lower)) << static_cast<std::uint32_t>(c.c);
     }
 }
 

@@ -20,11 +20,11 @@ using platform::webui::Node;
 using platform::webui::Signal;
 
 // Wednesday 5 March 2025; its week ends on Sunday 9 March.
-inline const Day WEDNESDAY = fixture::day(2025, 3, 5);
+inline const Day kWednesday = fixture::day(2025, 3, 5);
 
 class Views {
 public:
-    Views(Node root, Cockpit c, Day today = WEDNESDAY) : cockpit(std::move(c)) {
+    Views(Node root, Cockpit c, Day today = kWednesday) : cockpit(std::move(c)) {
         platform::runtime::Clock::get().set_today(today);
         ui = Ui::make();
         host = std::make_unique<platform::webui::TestHost>(std::move(root), [this](platform::webui::Session& s) {

@@ -93,7 +93,7 @@ TEST(Fetch, DecodesTheBodyByItsCharset) {
 }
 
 TEST(Fetch, ABodyPastOneMebibyteIsNoAnswer) {
-    const std::size_t limit = corvelo::http::MAX_BODY_BYTES;
+    const std::size_t limit = corvelo::http::kMaxBodyBytes;
     auto chunked = [](std::size_t n) {
         // No stated length, so the limit must hold while the body arrives.
         std::string bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -145,7 +145,7 @@ TEST(Fetch, FollowsRedirectsOnlyToHttpAndHttps) {
                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         auto r = fetch(get(s.url("/here")));
         EXPECT_EQ(r.has_value(), c.answered) << c.location;
-        if (r) EXPECT_EQ(r->text, "landed");
+        if (r) { EXPECT_EQ(r->text, "landed"); }
     }
 }
 
@@ -168,12 +168,12 @@ TEST(Fetch, NoAnswerGivesNone) {
 
 TEST(Fetch, SendsNothingBeforeItIsAwaited) {
     LocalHttpServer s(answer(LocalHttpServer::response(200, "")));
-    {
-        auto op = corvelo::http::fetch(get(s.url()));
-        std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(s.requests().empty());
-    }
-    EXPECT_TRUE(fetch(get(s.url())));
+    auto never_awaited = corvelo::http::fetch(get(s.url("/never")));
+    // A request that is awaited while the first is still held: it is the only one the server saw.
+    EXPECT_TRUE(fetch(get(s.url("/awaited"))));
+    const auto seen = s.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].starts_with("GET /awaited HTTP/1.1\r\n")) << seen[0];
 }
 
 TEST(Fetch, GoesThroughTheProxyTheSystemNames) {

@@ -313,8 +313,9 @@ TEST_F(AppTest, TheLayoutStartsWithBothWindowsClosedAndTheWorkspaceLast) {
     open();
     ASSERT_NE(host->find(".probe"), nullptr);
     EXPECT_EQ(host->find(".deck-set-actions"), nullptr);
-    const std::string light_off = "document.body.classList.toggle('light', false);";
-    EXPECT_NE(std::find(host->scripts().begin(), host->scripts().end(), light_off), host->scripts().end())
+    EXPECT_NE(std::find_if(host->scripts().begin(), host->scripts().end(),
+                           [](const std::string& s) { return s.ends_with("deckSetLight(false);\n"); }),
+              host->scripts().end())
         << "the theme starts dark";
     // The banner strip comes first, before the header, empty until something is on offer.
     ASSERT_NE(host->find(".deck-banners"), nullptr);
@@ -415,7 +416,7 @@ TEST_F(AppTest, TheGridAndTheSearchFollowARenamedThenRemovedLibraryItemAtOnce) {
             write_file(library() / "v1.json", video_json("v1", *step.title));
         else
             fs::remove(library() / "v1.json");
-        host->advance(appdeck::ui::library::LIBRARY_TICK);
+        host->advance(appdeck::ui::library::kLibraryTick);
         EXPECT_EQ(shown(), "") << "the old title no longer finds it";
         host->input(".search", step.finds_it);
         EXPECT_EQ(shown(), "Sent the teaser");

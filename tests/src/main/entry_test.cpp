@@ -54,11 +54,11 @@ TEST(WindowSettings, AreThePrograms) {
 }
 
 TEST(Identity, TheServerTheAppInfoAndTheWindowTitleShowTheOneRecord) {
-    EXPECT_EQ(corvelo::main::IDENTITY.id, "corvelo");
-    EXPECT_EQ(corvelo::main::IDENTITY.name, "Corvelo");
-    EXPECT_EQ(corvelo::main::IDENTITY.version, "0.1.5");
-    EXPECT_EQ(corvelo::main::MCP_SERVER.name, "corvelo");
-    EXPECT_EQ(corvelo::main::MCP_SERVER.version, "0.1.5");
+    EXPECT_EQ(corvelo::main::kIdentity.id, "corvelo");
+    EXPECT_EQ(corvelo::main::kIdentity.name, "Corvelo");
+    EXPECT_EQ(corvelo::main::kIdentity.version, "0.1.5");
+    EXPECT_EQ(corvelo::main::kMcpServer.name, "corvelo");
+    EXPECT_EQ(corvelo::main::kMcpServer.version, "0.1.5");
     corvelo::main::register_app_info();
     const auto* info = appdeck::app::app_info();
     ASSERT_NE(info, nullptr);

@@ -48,7 +48,7 @@ protected:
         return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
     }
     std::string call(std::string_view tool, const json& args) {
-        auto r = run_tool_and_save(tool, args, WEDNESDAY);
+        auto r = run_tool_and_save(tool, args, kWednesday);
         return r ? r->dump() : r.error();
     }
     testsupport::TempDir home;
@@ -147,7 +147,7 @@ TEST_F(Cycle, EditsOfOneLineLeaveTheFileInPrintedForm) {
     Cockpit expected = start;
     for (const auto& e : edits) {
         ASSERT_EQ(call(e.tool, e.args).substr(0, 1), "{") << e.args.dump();
-        ASSERT_EQ(corvelo::mcp::call_cockpit_tool(expected, e.tool, e.args, WEDNESDAY).has_value(), true);
+        ASSERT_EQ(corvelo::mcp::call_cockpit_tool(expected, e.tool, e.args, kWednesday).has_value(), true);
         const std::string bytes = testsupport::read_file(file());
         ASSERT_EQ(bytes, corvelo::model::cockpit_to_json(expected)) << e.args.dump();
     }
@@ -156,7 +156,7 @@ TEST_F(Cycle, EditsOfOneLineLeaveTheFileInPrintedForm) {
     write_document(expected);
     const json edit{{"table", "contacts"}, {"id", 2}, {"cells", {{"next", "Lunch"}}}};
     ASSERT_EQ(call("update_line", edit).substr(0, 1), "{");
-    ASSERT_TRUE(corvelo::mcp::call_cockpit_tool(expected, "update_line", edit, WEDNESDAY));
+    ASSERT_TRUE(corvelo::mcp::call_cockpit_tool(expected, "update_line", edit, kWednesday));
     EXPECT_EQ(testsupport::read_file(file()), corvelo::model::cockpit_to_json(expected));
 }
 

@@ -20,7 +20,7 @@ inline Row row(corvelo::model::RowId id, std::initializer_list<std::pair<const s
 }
 
 // 2025-03-05 is a Wednesday of ISO week 10.
-inline constexpr std::chrono::year_month_day WEDNESDAY = 2025y / 3 / 5;
+inline constexpr std::chrono::year_month_day kWednesday = 2025y / 3 / 5;
 
 inline Cockpit small_cockpit() {
     Cockpit c;

@@ -28,7 +28,7 @@ using corvelo::model::TableKind;
 namespace {
 
 // The answer as compact JSON, or the error text.
-std::string run(Cockpit& c, std::string_view tool, const json& args, Day today = WEDNESDAY) {
+std::string run(Cockpit& c, std::string_view tool, const json& args, Day today = kWednesday) {
     auto r = call_cockpit_tool(c, tool, args, today);
     return r ? r->dump() : r.error();
 }
@@ -129,7 +129,7 @@ TEST_F(Tools, ListLinesFiltersAndLimits) {
         {json{{"table", "deals"}}, "no table deals; the tables are goals, actions, signals, questions, contacts"},
     };
     for (const auto& k : cases) {
-        auto r = call_cockpit_tool(c, "list_lines", k.args, WEDNESDAY);
+        auto r = call_cockpit_tool(c, "list_lines", k.args, kWednesday);
         std::string got;
         if (!r) {
             got = r.error();
@@ -199,7 +199,7 @@ TEST_F(Tools, FollowUps) {
         {json(std::uint64_t{3000000}), "days 3000000 reaches past the year 9999"},
     };
     for (const auto& k : cases) {
-        auto r = call_cockpit_tool(c, "follow_ups", json{{"days", k.days}}, WEDNESDAY);
+        auto r = call_cockpit_tool(c, "follow_ups", json{{"days", k.days}}, kWednesday);
         EXPECT_EQ(r ? (*r)["through"].get<std::string>() : r.error(), k.through_or_error) << k.days.dump();
     }
 }
@@ -289,7 +289,7 @@ TEST_F(Tools, SetFollowUp) {
     };
     for (const auto& k : cases) {
         Cockpit d = small_cockpit();
-        auto r = call_cockpit_tool(d, "set_follow_up", k.args, WEDNESDAY);
+        auto r = call_cockpit_tool(d, "set_follow_up", k.args, kWednesday);
         std::string got;
         if (!r) {
             got = r.error();
@@ -404,7 +404,7 @@ TEST_F(Tools, ImportAndExportCsv) {
               R"({"added":1,"lines_now":1,"skipped_existing_contacts":0,"table":"contacts"})");
     EXPECT_EQ(empty.contacts[0].cells.at("name"), "Zo\xEF\xBF\xBD\xEF\xBF\xBD");
     testsupport::write_file(dir / "other.csv", "Signal observed,Importance\nx,High\n");
-    auto r = call_cockpit_tool(c, "import_csv", json{{"table", "contacts"}, {"path", (dir / "other.csv").string()}}, WEDNESDAY);
+    auto r = call_cockpit_tool(c, "import_csv", json{{"table", "contacts"}, {"path", (dir / "other.csv").string()}}, kWednesday);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "None of this file's columns match Contacts. Its first line should name them, for example: "
                          "Name, Next step, Next follow-up.");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "src/media/open_item.hpp"
 #include "tests/support/fake_desktop.hpp"
@@ -56,12 +57,25 @@ TEST_F(OpenMediaItem, HandOverFirstThenTheInstalledSentence) {
 }
 
 TEST_F(OpenMediaItem, AnAppIdThatIsNoPlainNameWritesAndStartsNothing) {
-    write_recorder(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")), "evil");
+    // Both programs record their start in one log, so what started is seen in one place.
+    const auto log = dir / "started.log";
+    const auto logger = [&](const std::filesystem::path& at, const std::string& name) {
+        write_file(at / name, "#!/bin/sh\necho " + name + " >> '" + log.string() + "'\n");
+        std::filesystem::permissions(at / name, std::filesystem::perms::owner_all);
+    };
+    logger(std::getenv("XDG_CONFIG_HOME"), "evil");
     auto r = open_media_item(item("../../evil", "x"));
     ASSERT_FALSE(r);
     EXPECT_FALSE(std::filesystem::exists(handoff));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "record.out"));
+    // A plain name started afterwards is the only start recorded.
+    std::filesystem::create_directories(programs / "Reelwise");
+    logger(programs / "Reelwise", "reelwise");
+    ASSERT_TRUE(open_media_item(item("reelwise", "take:1")));
+    ASSERT_TRUE(wait_for_file(log));
+    for (int i = 0; i < 1000 && read_file(log).find('\n') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read_file(log), "reelwise\n");
+    EXPECT_FALSE(std::filesystem::exists(handoff / "evil-open.json"));
 }
 
 TEST_F(OpenMediaItem, OtherwiseTheMainFileOpens) {

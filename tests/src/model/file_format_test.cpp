@@ -10,7 +10,7 @@ using namespace fixture;
 namespace {
 
 // Two goals, the second without cells, and a post log; no line end after the last brace.
-constexpr std::string_view EXAMPLE = R"({
+constexpr std::string_view kExample = R"({
   "goals": [
     {
       "id": 6,
@@ -42,7 +42,7 @@ constexpr std::string_view EXAMPLE = R"({
   }
 })";
 
-constexpr std::string_view EMPTY = "{\n  \"goals\": [],\n  \"actions\": [],\n  \"signals\": [],\n  \"questions\": [],\n"
+constexpr std::string_view kEmpty = "{\n  \"goals\": [],\n  \"actions\": [],\n  \"signals\": [],\n  \"questions\": [],\n"
                                    "  \"contacts\": []\n}";
 
 Cockpit example() {
@@ -62,12 +62,12 @@ Cockpit example() {
 }  // namespace
 
 TEST(FileFormat, PrintsTheReferenceBytes) {
-    EXPECT_EQ(cockpit_to_json(example()), EXAMPLE);
-    EXPECT_EQ(cockpit_to_json(Cockpit{}), EMPTY);
-    auto back = cockpit_from_json(EXAMPLE);
+    EXPECT_EQ(cockpit_to_json(example()), kExample);
+    EXPECT_EQ(cockpit_to_json(Cockpit{}), kEmpty);
+    auto back = cockpit_from_json(kExample);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, example());
-    EXPECT_EQ(cockpit_to_json(*back), EXAMPLE);
+    EXPECT_EQ(cockpit_to_json(*back), kExample);
 }
 
 TEST(FileFormat, PostsPresentOrAbsent) {
@@ -80,7 +80,7 @@ TEST(FileFormat, PostsPresentOrAbsent) {
                                   "  \"contacts\": [],\n  \"posts\": {\n    \"since\": \"2025-01-01\"\n  }\n}");
     auto empty_posts = cockpit_from_json("{\"posts\": {}}");
     ASSERT_TRUE(empty_posts);
-    EXPECT_EQ(cockpit_to_json(*empty_posts), EMPTY);
+    EXPECT_EQ(cockpit_to_json(*empty_posts), kEmpty);
 }
 
 TEST(FileFormat, EscapesAndKeyOrder) {
@@ -178,8 +178,8 @@ TEST(FileFormat, ReaderAcceptances) {
         return c.value_or(Cockpit{});
     };
     EXPECT_EQ(ok("{}"), Cockpit{});
-    EXPECT_EQ(ok(std::string(EXAMPLE) + "\n"), example());
-    EXPECT_EQ(ok(std::string(EXAMPLE) + "\r\n"), example());
+    EXPECT_EQ(ok(std::string(kExample) + "\n"), example());
+    EXPECT_EQ(ok(std::string(kExample) + "\r\n"), example());
     EXPECT_EQ(ok("{\"goals\": [{\"id\": 18446744073709551615}]}").goals[0].id, UINT64_MAX);
     EXPECT_EQ(ok("{\"goals\": [{\"id\": 0}]}").goals[0].id, 0u);
     Cockpit skipped = ok("{\"Goals\": [{\"id\": 1}], \"version\": {\"deep\": [[[{\"x\": -0.5e3}]]]}, \"goals\": []}");

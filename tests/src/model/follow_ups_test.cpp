@@ -14,7 +14,7 @@ namespace {
 Cockpit with_action_days(std::vector<std::string> days) {
     Cockpit c;
     RowId id = 1;
-    for (auto& d : days) c.actions.push_back(row(id++, {{"action", "a" + std::to_string(id - 1)}, {"follow_up_on", d}}));
+    for (auto& d : days) c.actions.push_back(row(id++, {{"action", std::string("a").append(std::to_string(id - 1))}, {"follow_up_on", d}}));
     return c;
 }
 
@@ -165,7 +165,7 @@ TEST(FollowUps, TheKeptCounterAgreesWithTheWholeCountAfterEveryChange) {
     auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
     Cockpit c;
     for (RowId id = 1; id <= 12; ++id)
-        c.contacts.push_back(row(id, {{"name", "c" + std::to_string(id)}, {"follow_up", pick(days)}}));
+        c.contacts.push_back(row(id, {{"name", std::string("c").append(std::to_string(id))}, {"follow_up", pick(days)}}));
     for (RowId id = 100; id < 130; ++id)
         c.actions.push_back(row(id, {{"action", "a"}, {"contact", std::to_string(1 + rng() % 14)}, {"follow_up_on", pick(days)}}));
 

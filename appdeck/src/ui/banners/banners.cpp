@@ -16,7 +16,7 @@ using namespace platform::webui;
 using update_check::InstallStage;
 using update_check::UpdateInfo;
 
-const std::string_view BANNERS_CSS =
+const std::string_view kBannersCss =
     ".deck-banners { position: fixed; top: var(--deck-header-h, 44px); left: 0; right: 0; z-index: 999; "
     "display: flex; flex-direction: column; pointer-events: none; }\n"
     ".deck-banner { display: flex; align-items: center; gap: 14px; padding: 8px 16px; "
@@ -76,7 +76,7 @@ Node update_banner(const UpdateInfo& offer, bool installable, const std::optiona
                    Offer offer_value, Stage stage_value, Error error_value, Tasks tasks,
                    const Callback<std::string>& on_event) {
     Texts t = update_texts(stage, error, name, current);
-    Node words = span({cls("deck-banner-text")}, text(t.first), el("strong", {}, server_text(offer.version, VERSION_SHOWN)),
+    Node words = span({cls("deck-banner-text")}, text(t.first), el("strong", {}, server_text(offer.version, kVersionShown)),
                       text(t.last));
     if (stage) return div({cls("deck-banner"), attr("role", "status")}, std::move(words));
 
@@ -94,7 +94,7 @@ Node update_banner(const UpdateInfo& offer, bool installable, const std::optiona
                std::move(words),
                installable ? button({cls("deck-banner-link"),
                                      title(fmt::format("Download {}, check it, install it in place of this version and restart {}",
-                                                       isolated(shown_cut(offer.version, VERSION_SHOWN)), name)),
+                                                       isolated(shown_cut(offer.version, kVersionShown)), name)),
                                      on_click(install_click)},
                                     text("Install & restart"))
                            : button({cls("deck-banner-link"), on_click(download_click)}, text("Download")),
@@ -107,9 +107,9 @@ Node notice_banner(const notice::Notice& n, Signal<std::optional<notice::Notice>
     std::optional<std::string> url = n.url;
     std::string id = n.id;
     return div({cls("deck-banner deck-notice"), attr("role", "status")},
-               span({cls("deck-banner-text")}, server_text(n.text, NOTICE_SHOWN)),
+               span({cls("deck-banner-text")}, server_text(n.text, kNoticeShown)),
                url ? button({cls("deck-banner-link"), on_click([url] { (void)library::open_url(*url); })},
-                            n.link_text ? server_text(*n.link_text, LINK_SHOWN) : text("Open"))
+                            n.link_text ? server_text(*n.link_text, kLinkShown) : text("Open"))
                    : empty(),
                button({cls("deck-banner-close"), title("Don't show this message again"), aria_label("Dismiss the message"),
                        on_click([id, notice_value] {
@@ -157,7 +157,7 @@ Node Banners(Scope& cx, const BannersProps& p) {
     const auto& shown_offer = offer.read();
     const auto& shown_notice = notice.read();
     return fragment(
-        el("style", {}, text(std::string(BANNERS_CSS))),
+        el("style", {}, text(std::string(kBannersCss))),
         div({cls("deck-banners")},
             shown_offer ? update_banner(*shown_offer, installable.read(), stage.read(), error.read(), name, current, offer,
                                         stage, error, tasks, p.on_event)

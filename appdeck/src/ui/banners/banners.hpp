@@ -30,9 +30,9 @@ platform::webui::Node Banners(platform::webui::Scope& cx, const BannersProps& pr
 
 // Texts from the server are shown cut to these many characters, "…" in place of the rest, each
 // in an element of its own direction; what is stored and compared stays whole.
-inline constexpr std::size_t VERSION_SHOWN = 40;
-inline constexpr std::size_t NOTICE_SHOWN = 500;
-inline constexpr std::size_t LINK_SHOWN = 40;
+inline constexpr std::size_t kVersionShown = 40;
+inline constexpr std::size_t kNoticeShown = 500;
+inline constexpr std::size_t kLinkShown = 40;
 
 // The first `limit` characters of the UTF-8 text, then "…"; the text itself when it is no longer.
 std::string shown_cut(std::string_view text, std::size_t limit);
@@ -43,6 +43,6 @@ std::string megabytes(std::uint64_t bytes);
 // Waits 4 s, then sets the notice to what find_notice gives (none included), once.
 platform::runtime::Task<void> notice_task(platform::webui::Signal<std::optional<notice::Notice>> notice);
 
-extern const std::string_view BANNERS_CSS;
+extern const std::string_view kBannersCss;
 
 }  // namespace appdeck::ui::banners

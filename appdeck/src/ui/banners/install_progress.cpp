@@ -9,7 +9,7 @@ namespace appdeck::ui::banners {
 namespace {
 
 using update_check::InstallStage;
-constexpr auto COPY_PERIOD = std::chrono::milliseconds(200);
+constexpr auto kCopyPeriod = std::chrono::milliseconds(200);
 
 // The message as a quoted string, its quotes, backslashes and control characters escaped.
 std::string quoted(const std::string& s) {
@@ -53,7 +53,7 @@ platform::runtime::Task<void> install_progress_task(
     for (;;) {
         if (job.is_finished()) break;
         stage.set(slot.get());
-        co_await platform::runtime::sleep(COPY_PERIOD);
+        co_await platform::runtime::sleep(kCopyPeriod);
     }
     auto outcome = co_await job;
     if (outcome.has_value() && outcome.value().has_value()) {

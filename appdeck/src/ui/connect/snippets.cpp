@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -19,10 +20,13 @@
 
 namespace appdeck::ui::connect {
 
+extern const char kClipboardJs[];
+extern const std::size_t kClipboardJs_size;
+
 namespace {
 
 // What a fresh configuration file holds: an empty "mcpServers" object (23 bytes).
-constexpr std::string_view EMPTY_CONFIG = "{\n  \"mcpServers\": {}\n}\n";
+constexpr std::string_view kEmptyConfig = "{\n  \"mcpServers\": {}\n}\n";
 
 std::string display_path(const std::filesystem::path& p) { return platform::text::to_valid_utf8(p.native()); }
 
@@ -74,7 +78,7 @@ std::string config_file_label(const std::optional<std::filesystem::path>& file, 
     // Only a whole folder name counts: /home/me is not the start of /home/meg.
     if (folder.size() > 1 && folder.front() == '/' && path.size() > folder.size() && path.starts_with(folder) &&
         path[folder.size()] == '/')
-        return platform::text::to_valid_utf8("~" + path.substr(folder.size()));
+        return platform::text::to_valid_utf8(std::string("~").append(path, folder.size()));
     return display_path(*file);
 }
 
@@ -88,7 +92,7 @@ std::expected<void, std::string> open_claude_config() {
         const std::filesystem::path folder = file->parent_path();
         std::filesystem::create_directories(folder, ec);
         if (ec) return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(folder), platform::os::os_error_text(ec)));
-        if (!create_exclusively(*file, EMPTY_CONFIG))
+        if (!create_exclusively(*file, kEmptyConfig))
             return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(*file), platform::os::last_os_error_text()));
     }
     auto opened = platform::os::open_as_text(*file);
@@ -97,22 +101,8 @@ std::expected<void, std::string> open_claude_config() {
 }
 
 std::string clipboard_script(std::string_view text) {
-    return fmt::format(
-        "const text = {};\n"
-        "const fallback = () => {{\n"
-        "  const area = document.createElement('textarea');\n"
-        "  area.value = text;\n"
-        "  document.body.appendChild(area);\n"
-        "  area.select();\n"
-        "  document.execCommand('copy');\n"
-        "  area.remove();\n"
-        "}};\n"
-        "if (navigator.clipboard && navigator.clipboard.writeText) {{\n"
-        "  navigator.clipboard.writeText(text).catch(fallback);\n"
-        "}} else {{\n"
-        "  fallback();\n"
-        "}}\n",
-        platform::webui::js_literal(platform::text::to_valid_utf8(text)));
+    return fmt::format("{}\ndeckCopyText({});\n", std::string_view(kClipboardJs, kClipboardJs_size),
+                       platform::webui::js_literal(platform::text::to_valid_utf8(text)));
 }
 
 }  // namespace appdeck::ui::connect

@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
 namespace appdeck::ui::escape {
+
+extern const char kEscapeJs[];
+extern const std::size_t kEscapeJs_size;
 
 namespace {
 
@@ -21,16 +25,8 @@ std::string escape_global_name(platform::webui::Scope& cx) {
 }
 
 std::string escape_script(std::string_view name) {
-    const std::string n = platform::webui::js_literal(std::string(name));
-    return fmt::format(
-        "var name = {0};\n"
-        "if (typeof window[name] === 'function') window.removeEventListener('keydown', window[name]);\n"
-        "window[name] = function (e) {{ if (e.key === 'Escape') send(true); }};\n"
-        "window.addEventListener('keydown', window[name]);\n"
-        // The listener ends with the view that installed it.
-        "var own = window[name];\n"
-        "return function () {{ window.removeEventListener('keydown', own); if (window[name] === own) delete window[name]; }};\n",
-        n);
+    return fmt::format("{}\nreturn deckListenForEscape(send, {});\n", std::string_view(kEscapeJs, kEscapeJs_size),
+                       platform::webui::js_literal(std::string(name)));
 }
 
 platform::runtime::Task<void> watch_escape_key(platform::webui::Page& page, std::string name,

@@ -2,20 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
+
 #include "appdeck/src/app/app_info.hpp"
 #include "appdeck/src/app/maker.hpp"
 
 namespace appdeck::ui::header {
 
+extern const char kHeaderCss[];
+extern const std::size_t kHeaderCss_size;
+
 using namespace platform::webui;
 
 namespace {
 
-constexpr std::string_view CONTACT_PATH = "/en/contact";
-constexpr std::string_view CONTACT_PAGE = app::join<app::MAKER_SITE, CONTACT_PATH>::value;
+constexpr std::string_view kContactPath = "/en/contact";
+constexpr std::string_view kContactPage = app::join<app::MAKER_SITE, kContactPath>::value;
 
-constexpr const char* GEAR_HUB = "M12 15a3 3 0 100-6 3 3 0 000 6z";
-constexpr const char* GEAR_RIM =
+constexpr const char* kGearHub = "M12 15a3 3 0 100-6 3 3 0 000 6z";
+constexpr const char* kGearRim =
     "M19.4 15a1.65 1.65 0 00.33 1.82l.06.06a2 2 0 11-2.83 2.83l-.06-.06a1.65 1.65 0 00-1.82-.33 1.65 1.65 0 00-1 "
     "1.51V21a2 2 0 11-4 0v-.09A1.65 1.65 0 009 19.4a1.65 1.65 0 00-1.82.33l-.06.06a2 2 0 11-2.83-2.83l.06-.06A1.65 "
     "1.65 0 004.68 15a1.65 1.65 0 00-1.51-1H3a2 2 0 110-4h.09A1.65 1.65 0 004.6 9a1.65 1.65 0 00-.33-1.82l-.06-.06a2 "
@@ -31,8 +36,8 @@ std::string app_name() {
 Node settings_button(const Callback<>& on_settings) {
     return button({cls("deck-btn deck-icon"), title("Settings"), aria_label("Settings"), on_click([on_settings] { on_settings(); })},
                   svg_el("svg", {attr("viewBox", "0 0 24 24"), attr("aria-hidden", "true")},
-                         svg_el("path", {attr("d", GEAR_HUB)}),
-                         svg_el("path", {attr("d", GEAR_RIM)})));
+                         svg_el("path", {attr("d", kGearHub)}),
+                         svg_el("path", {attr("d", kGearRim)})));
 }
 
 Node mcp_button(const Callback<>& on_connect, const std::string& name) {
@@ -51,16 +56,18 @@ Node feedback_link(const std::string& name) {
 
 std::string feedback_url() {
     const app::AppInfo* info = app::app_info();
-    if (!info) return fmt::format("{}?service=tools", CONTACT_PAGE);
+    if (!info) return fmt::format("{}?service=tools", kContactPage);
     std::string name;
     for (char c : info->name) {
         if (c == ' ') name += "%20";
         else name += c;
     }
-    return fmt::format("{}?service=tools&app={}&v={}", CONTACT_PAGE, name, info->version);
+    return fmt::format("{}?service=tools&app={}&v={}", kContactPage, name, info->version);
 }
 
-Node header_style() { return el("style", {}, text(std::string(HEADER_CSS))); }
+std::string_view header_css() { return {kHeaderCss, kHeaderCss_size}; }
+
+Node header_style() { return el("style", {}, text(std::string(header_css()))); }
 
 Node Header(Scope&, const HeaderProps& p) {
     const std::string name = app_name();

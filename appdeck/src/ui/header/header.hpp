@@ -30,9 +30,10 @@ platform::webui::Node Header(platform::webui::Scope& cx, const HeaderProps& prop
 // when no application identity is registered.
 std::string feedback_url();
 
-// The header stylesheet (bar, buttons, tabs, and the settings window's classes). Its colours
-// come from the page body's --deck-* variables, each with a fallback.
-extern const std::string_view HEADER_CSS;
+// The header stylesheet (bar, buttons, tabs, and the settings window's classes), header.css
+// beside this file. Its colours come from the page body's --deck-* variables, each with a
+// fallback.
+std::string_view header_css();
 
 // A style element holding the header stylesheet.
 platform::webui::Node header_style();

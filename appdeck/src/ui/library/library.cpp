@@ -14,7 +14,7 @@ platform::runtime::Task<void> library_watch_task(LibraryItems items, BeforeListS
     // Taken at the first run, not at the render: a change in between waits for the next one.
     std::uint64_t last = appdeck::library::library_stamp();
     for (;;) {
-        co_await platform::runtime::sleep(LIBRARY_TICK);
+        co_await platform::runtime::sleep(kLibraryTick);
         const std::uint64_t now = appdeck::library::library_stamp();
         if (now == last) continue;
         last = now;

@@ -16,7 +16,7 @@ namespace appdeck::ui::library {
 using LibraryItems = platform::webui::Signal<std::vector<appdeck::library::Item>>;
 
 // How often the library folder's change stamp is looked at.
-inline constexpr std::chrono::milliseconds LIBRARY_TICK{800};
+inline constexpr std::chrono::milliseconds kLibraryTick{800};
 
 // The items of the library folder, newest first; empty when there is no folder or it cannot
 // be read.

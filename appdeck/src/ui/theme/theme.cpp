@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace appdeck::ui::theme {
+
+extern const char kThemeJs[];
+extern const std::size_t kThemeJs_size;
 
 namespace webui = platform::webui;
 
@@ -22,16 +26,12 @@ void pick_light(const Theme& theme, bool light_as_rendered) {
 }
 
 std::string light_class_script(bool light) {
-    return fmt::format("document.body.classList.toggle('light', {});", light ? "true" : "false");
+    return fmt::format("{}\ndeckSetLight({});\n", std::string_view(kThemeJs, kThemeJs_size), webui::js_literal(light));
 }
 
 std::string color_scheme_script() {
     // The channel stays open for the page's life; closing it takes the listener away.
-    return "var list = window.matchMedia('(prefers-color-scheme: light)');\n"
-           "send(list.matches);\n"
-           "var changed = function (e) { send(e.matches); };\n"
-           "list.addEventListener('change', changed);\n"
-           "return function () { list.removeEventListener('change', changed); };\n";
+    return fmt::format("{}\nreturn deckFollowColorScheme(send);\n", std::string_view(kThemeJs, kThemeJs_size));
 }
 
 platform::runtime::Task<void> watch_color_scheme(webui::Page& page, Theme theme) {

@@ -19,14 +19,14 @@ platform::runtime::Task<std::optional<HttpResponse>> echo(HttpRequest request) {
 }
 
 // Texts long enough to live on the heap, where a double free shows.
-const std::string URL = "http://127.0.0.1:1/a/path/long/enough/to/leave/the/small/string/buffer";
-const std::string AGENT = "corvelo/0.1.5 (a tag that is long enough to be allocated)";
-const HttpRequest::Headers HEADERS = {{"X-Long-Header-Name", "a value long enough to be on the heap"}};
+const std::string kUrl = "http://127.0.0.1:1/a/path/long/enough/to/leave/the/small/string/buffer";
+const std::string kAgent = "corvelo/0.1.5 (a tag that is long enough to be allocated)";
+const HttpRequest::Headers kHeaders = {{"X-Long-Header-Name", "a value long enough to be on the heap"}};
 
 platform::runtime::Task<std::optional<HttpResponse>> ask(appdeck::http::FetchHook hook) {
     // The request is built in place as the hook's argument: the form g++ 12 miscompiled.
     std::optional<HttpResponse> r = co_await hook(
-        HttpRequest{URL, AGENT, HEADERS,
+        HttpRequest{kUrl, kAgent, kHeaders,
                     std::string("{\"a body\":\"long enough to be allocated on the heap\"}"), 5s, true});
     co_return r;
 }
@@ -38,7 +38,7 @@ TEST(TemporaryRequest, ReachesACoroutineHookIntact) {
     ASSERT_TRUE(h.done());
     auto r = h.result();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->text, URL + " " + AGENT + " a value long enough to be on the heap " +
+    EXPECT_EQ(r->text, kUrl + " " + kAgent + " a value long enough to be on the heap " +
                            "{\"a body\":\"long enough to be allocated on the heap\"}");
 }
 

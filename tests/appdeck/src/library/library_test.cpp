@@ -85,9 +85,9 @@ TEST(LibraryListing, ReadsOnlyLowerCaseJsonFilesAndSkipsBadOnesSilently) {
 TEST(LibraryListing, AFileLargerThanAnyItemIsSkippedUnread) {
     TempDir dir;
     const std::string at_most = item_json("at_most", "2025-03-01");
-    write_file(dir / "at_most.json", at_most + std::string(lib::MAX_ITEM_FILE_BYTES - at_most.size(), ' '));
+    write_file(dir / "at_most.json", at_most + std::string(lib::kMaxItemFileBytes - at_most.size(), ' '));
     const std::string beyond = item_json("beyond", "2025-03-01");
-    write_file(dir / "beyond.json", beyond + std::string(lib::MAX_ITEM_FILE_BYTES + 1 - beyond.size(), ' '));
+    write_file(dir / "beyond.json", beyond + std::string(lib::kMaxItemFileBytes + 1 - beyond.size(), ' '));
     // A sparse terabyte: reading it, or reserving its size, would end the process.
     int fd = ::open((dir / "huge.json").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);

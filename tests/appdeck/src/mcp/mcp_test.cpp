@@ -20,11 +20,11 @@ using nlohmann::json;
 
 json two_tools() { return json::array({json{{"name", "a"}}, json{{"name", "b"}}}); }
 
-const McpServer SERVER{"srv", "1.2.3", "Use the tools.", two_tools};
+const McpServer kServer{"srv", "1.2.3", "Use the tools.", two_tools};
 
 // The wire text of what handle_message answers, or "-" for nothing, or "call" for a call.
 std::string answer(std::string_view line) {
-    auto h = handle_message(SERVER, line);
+    auto h = handle_message(kServer, line);
     if (std::holds_alternative<Nothing>(h)) return "-";
     if (std::holds_alternative<Call>(h)) return "call";
     return compact_json(std::get<Reply>(h).message);
@@ -114,7 +114,7 @@ TEST(HandleMessage, NegotiatesTheProtocolVersion) {
 }
 
 TEST(HandleMessage, HandsToolCallsBack) {
-    auto h = handle_message(SERVER,
+    auto h = handle_message(kServer,
         R"({"id":"x","method":"tools/call","params":{"name":"get","arguments":[1],"_meta":{"progressToken":9}}})");
     ASSERT_TRUE(std::holds_alternative<Call>(h));
     const ToolCall& c = std::get<Call>(h);
@@ -123,13 +123,13 @@ TEST(HandleMessage, HandsToolCallsBack) {
     EXPECT_EQ(c.arguments, json::array({1}));
     EXPECT_EQ(c.progress_token, json(9));
 
-    h = handle_message(SERVER, R"({"id":2,"method":"tools/call","params":{"name":5}})");
+    h = handle_message(kServer, R"({"id":2,"method":"tools/call","params":{"name":5}})");
     ASSERT_TRUE(std::holds_alternative<Call>(h));
     EXPECT_EQ(std::get<Call>(h).name, "");
     EXPECT_TRUE(std::get<Call>(h).arguments.is_null());
     EXPECT_TRUE(std::get<Call>(h).progress_token.is_null());
 
-    h = handle_message(SERVER, R"({"id":2,"method":"tools/call","params":[1]})");
+    h = handle_message(kServer, R"({"id":2,"method":"tools/call","params":[1]})");
     ASSERT_TRUE(std::holds_alternative<Call>(h));
     EXPECT_EQ(std::get<Call>(h).name, "");
 }
@@ -137,11 +137,11 @@ TEST(HandleMessage, HandsToolCallsBack) {
 TEST(ToolResultReply, EscapesTheToolTextTwice) {
     ToolCall call{"t", json(3), nullptr, nullptr};
     json value = {{"note", "a\nb \"q\" \\ \xc3\xa9 \x7f \x01"}};
-    EXPECT_EQ(compact_json(tool_result_reply(SERVER, call, ToolResult(value))),
+    EXPECT_EQ(compact_json(tool_result_reply(kServer, call, ToolResult(value))),
               "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":"
               "\"{\\\"note\\\":\\\"a\\\\nb \\\\\\\"q\\\\\\\" \\\\\\\\ \xc3\xa9 \x7f \\\\u0001\\\"}\","
               "\"type\":\"text\"}],\"isError\":false}}");
-    EXPECT_EQ(compact_json(tool_result_reply(SERVER, call, ToolResult(std::unexpected("no tool x")))),
+    EXPECT_EQ(compact_json(tool_result_reply(kServer, call, ToolResult(std::unexpected("no tool x")))),
               R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"no tool x","type":"text"}],"isError":true}})");
 }
 
@@ -160,7 +160,7 @@ LoopRun run_loop(const std::string& input) {
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
     LoopRun r;
-    r.end = appdeck::mcp::serve_lines(SERVER, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
+    r.end = appdeck::mcp::serve_lines(kServer, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
         r.calls.push_back(c.name);
         return json{{"ran", c.name}};
     });
@@ -201,7 +201,7 @@ TEST(ServeLines, EndsOnAReadError) {
     ASSERT_EQ(pipe(out), 0);
     // A descriptor opened for writing only cannot be read.
     int in = open("/dev/null", O_WRONLY);
-    EXPECT_EQ(appdeck::mcp::serve_lines(SERVER, in, out[1], nullptr), appdeck::mcp::LoopEnd::ReadError);
+    EXPECT_EQ(appdeck::mcp::serve_lines(kServer, in, out[1], nullptr), appdeck::mcp::LoopEnd::ReadError);
     close(in);
     close(out[0]);
     close(out[1]);
@@ -217,7 +217,7 @@ TEST(ServeLines, KeepsRunningWhenTheOutputIsClosed) {
     ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
     std::vector<std::string> calls;
-    appdeck::mcp::serve_lines(SERVER, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
+    appdeck::mcp::serve_lines(kServer, in[0], out[1], [&](const ToolCall& c) -> ToolResult {
         calls.push_back(c.name);
         return json::object();
     });

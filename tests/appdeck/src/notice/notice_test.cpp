@@ -20,8 +20,8 @@ using appdeck::http::HttpResponse;
 using appdeck::notice::Notice;
 using namespace std::chrono_literals;
 
-const std::string OWN = "https://velmora.app/downloads/corvelo/notice.json";
-const std::string SHARED = "https://velmora.app/downloads/notice.json";
+const std::string kOwn = "https://velmora.app/downloads/corvelo/notice.json";
+const std::string kShared = "https://velmora.app/downloads/notice.json";
 
 // The maker's server as the hook sees it: answers by address; every request is kept.
 std::map<std::string, HttpResponse> server;
@@ -119,12 +119,12 @@ TEST_F(Notices, TheSharedNoticeComesOnlyWhenTheOwnOneGivesNone) {
     };
     for (const auto& c : cases) {
         SetUp();
-        if (c.own) server[OWN] = *c.own;
-        server[SHARED] = HttpResponse(shared, 200);
+        if (c.own) server[kOwn] = *c.own;
+        server[kShared] = HttpResponse(shared, 200);
         auto n = find();
         EXPECT_EQ(n ? std::optional<std::string>(n->id) : std::nullopt, c.want_id);
-        std::vector<std::string> want_urls = {OWN};
-        if (c.asks_shared) want_urls.push_back(SHARED);
+        std::vector<std::string> want_urls = {kOwn};
+        if (c.asks_shared) want_urls.push_back(kShared);
         EXPECT_EQ(urls(), want_urls);
         if (n && n->id == "s1") {
             EXPECT_EQ(n->text, "Shared for Corvelo");
@@ -137,15 +137,15 @@ TEST_F(Notices, TheSharedNoticeComesOnlyWhenTheOwnOneGivesNone) {
 }
 
 TEST_F(Notices, ADismissedOwnNoticeHidesAndTheSharedOneIsNotAsked) {
-    server[OWN] = HttpResponse(R"({"id": "own", "text": "Own"})", 200);
-    server[SHARED] = HttpResponse(R"({"id": "s1", "text": "Shared"})", 200);
+    server[kOwn] = HttpResponse(R"({"id": "own", "text": "Own"})", 200);
+    server[kShared] = HttpResponse(R"({"id": "s1", "text": "Shared"})", 200);
     appdeck::notice::dismiss_notice("own");
     EXPECT_FALSE(find());
-    EXPECT_EQ(urls(), std::vector<std::string>{OWN});
+    EXPECT_EQ(urls(), std::vector<std::string>{kOwn});
 }
 
 TEST_F(Notices, TheSwitchStopsEveryRequest) {
-    server[OWN] = HttpResponse(R"({"id": "own", "text": "Own"})", 200);
+    server[kOwn] = HttpResponse(R"({"id": "own", "text": "Own"})", 200);
     setenv("DISABLE_UPDATE_CHECK", "", 1);
     EXPECT_FALSE(find());
     EXPECT_TRUE(asked.empty());

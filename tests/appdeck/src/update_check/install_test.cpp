@@ -44,11 +44,11 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit
     return true;
 }
 
-const std::string VERSION = "1.4.0";
-const std::string NOT_AN_APPIMAGE = "!<arch>\ndebian-binary   1342177280  0     0     100644  4         `\n2.0\n";
-const std::string FILE_NAME = "Corvelo-1.4.0-x86_64.AppImage";
+const std::string kVersion = "1.4.0";
+const std::string kNotAnAppimage = "!<arch>\ndebian-binary   1342177280  0     0     100644  4         `\n2.0\n";
+const std::string kFileName = "Corvelo-1.4.0-x86_64.AppImage";
 // A lowered largest download, for bodies of no stated size around it.
-constexpr std::uint64_t UNSTATED_CAP = 256 * 1024;
+constexpr std::uint64_t kUnstatedCap = 256 * 1024;
 
 // One CA, one server certificate for 127.0.0.1, two signing keys (the maker's and a stranger's),
 // a stand-in AppImage and the new version it is to be replaced with.
@@ -116,11 +116,11 @@ protected:
 
     LocalHttpServer::Handler site() {
         return [bytes = new_version_](const std::string& request) {
-            if (request.starts_with("GET /" + FILE_NAME + "?src=updater ")) {
+            if (request.starts_with("GET /" + kFileName + "?src=updater ")) {
                 return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, bytes)}};
             }
             if (request.starts_with("GET /Corvelo.deb.AppImage?src=updater ")) {
-                return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, NOT_AN_APPIMAGE)}};
+                return std::vector<LocalHttpServer::Piece>{{LocalHttpServer::response(200, kNotAnAppimage)}};
             }
             if (request.starts_with("GET /Huge.AppImage?src=updater ")) {
                 return std::vector<LocalHttpServer::Piece>{
@@ -129,7 +129,7 @@ protected:
             if (request.starts_with("GET /Unstated.AppImage?src=updater ") ||
                 request.starts_with("GET /AtTheCap.AppImage?src=updater ")) {
                 // No stated size, so curl cannot refuse it in advance; sent whole at once.
-                const std::size_t n = UNSTATED_CAP + (request.starts_with("GET /Unstated") ? 1 : 0);
+                const std::size_t n = kUnstatedCap + (request.starts_with("GET /Unstated") ? 1 : 0);
                 return std::vector<LocalHttpServer::Piece>{
                     {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(n, 'x')}};
             }
@@ -152,11 +152,11 @@ protected:
     // A good offer for the new version from the server.
     UpdateInfo offer(const LocalHttpServer& server) {
         std::string digest = digest_of(new_version_);
-        return UpdateInfo(VERSION, "v1.4.0", server.url("/" + FILE_NAME + "?src=updater"), digest,
-                          sign("corvelo\n" + VERSION + "\n" + digest + "\n"));
+        return UpdateInfo(kVersion, "v1.4.0", server.url("/" + kFileName + "?src=updater"), digest,
+                          sign("corvelo\n" + kVersion + "\n" + digest + "\n"));
     }
 
-    fs::path download_dir(const std::string& version = VERSION) const {
+    fs::path download_dir(const std::string& version = kVersion) const {
         return testsupport::process_root() / "home/.cache/velmora/updates" / ("corvelo-update-" + version);
     }
 
@@ -223,17 +223,17 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
         {"plain http", with([&](UpdateInfo& o) { o.url = "http" + o.url.substr(5); }), key("maker"), "", true},
         {"signed but no AppImage", with([&](UpdateInfo& o) {
              o.url = server.url("/Corvelo.deb.AppImage?src=updater");
-             o.sha256 = digest_of(NOT_AN_APPIMAGE);
-             o.sig = sign("corvelo\n" + VERSION + "\n" + o.sha256 + "\n");
+             o.sha256 = digest_of(kNotAnAppimage);
+             o.sig = sign("corvelo\n" + kVersion + "\n" + o.sha256 + "\n");
          }),
          key("maker"), "the download isn't an AppImage", true},
         {"larger than an update may be", with([&](UpdateInfo& o) { o.url = server.url("/Huge.AppImage?src=updater"); }),
          key("maker"), "the download failed ((63) Maximum file size exceeded)", true},
         {"of no stated size, just above a lowered cap",
          with([&](UpdateInfo& o) { o.url = server.url("/Unstated.AppImage?src=updater"); }), key("maker"),
-         "the download failed ((63) Maximum file size exceeded)", true, UNSTATED_CAP},
+         "the download failed ((63) Maximum file size exceeded)", true, kUnstatedCap},
         {"of no stated size, at a lowered cap", with([&](UpdateInfo& o) { o.url = server.url("/AtTheCap.AppImage?src=updater"); }),
-         key("maker"), "the download doesn't match the published digest", true, UNSTATED_CAP},
+         key("maker"), "the download doesn't match the published digest", true, kUnstatedCap},
         {"a slash in the version", with([](UpdateInfo& o) { o.version = "1.4/../../x"; }), key("maker"),
          "the version text can't name a folder", false},
         {"dot dot", with([](UpdateInfo& o) { o.version = ".."; }), key("maker"), "the version text can't name a folder",

@@ -12,7 +12,7 @@ using appdeck::update_check::parse_version;
 using appdeck::update_check::UpdateInfo;
 using appdeck::update_check::Version;
 
-const std::string PAGE = "https://velmora.example/en/apps/corvelo";
+const std::string kPage = "https://velmora.example/en/apps/corvelo";
 
 TEST(ParseVersion, ReadsThreeNumbersAndIgnoresSuffixes) {
     struct Case { std::string text; std::optional<Version> want; };
@@ -53,9 +53,9 @@ TEST(FindUpdate, OffersOnlyAStrictlyNewerVersion) {
         {"v1.0.0", "0.9.9", true}, {"1.0.0", "not a version", false}, {"one", "0.1.5", false},
     };
     for (const auto& c : cases) {
-        auto r = find_update(manifest(c.offered), c.running, "linux", "x86_64", PAGE);
+        auto r = find_update(manifest(c.offered), c.running, "linux", "x86_64", kPage);
         EXPECT_EQ(r.has_value(), c.offer) << c.offered << " against " << c.running;
-        if (r) EXPECT_EQ(r->version, c.offered);
+        if (r) { EXPECT_EQ(r->version, c.offered); }
     }
 }
 
@@ -74,10 +74,10 @@ TEST(FindUpdate, RejectsAManifestThatBreaksTheRules) {
         R"(["1.0.0"])",
         "",
     };
-    for (const auto& m : bad) EXPECT_FALSE(find_update(m, "0.1.5", "linux", "x86_64", PAGE)) << m;
+    for (const auto& m : bad) EXPECT_FALSE(find_update(m, "0.1.5", "linux", "x86_64", kPage)) << m;
     // Unlisted keys are skipped at every level, whatever they hold.
     auto r = find_update(R"({"version": "1.0.0", "date": {"x": [1, 2]}, "platforms": {"beos": 1,
-        "linux": {"appimage": {"url": "https://d/a", "size": 5, "sha256": "AB"}}}} )", "0.1.5", "linux", "x86_64", PAGE);
+        "linux": {"appimage": {"url": "https://d/a", "size": 5, "sha256": "AB"}}}} )", "0.1.5", "linux", "x86_64", kPage);
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, UpdateInfo("1.0.0", "", "https://d/a?src=updater", "AB"));
 }
@@ -94,33 +94,33 @@ TEST(FindUpdate, ChoosesTheArtifactByKindThenArchitectureThenAlone) {
         {"windows", "windows", "x86_64", e("setup-x64") + "," + e("x86_64-portable"), "https://d/x86_64-portable?src=updater"},
         {"macos", "macos", "aarch64", e("mac-arm64") + "," + e("mac-x64"), "https://d/mac-arm64?src=updater"},
         {"linux", "linux", "riscv64", e("riscv64") + "," + e("x86_64"), "https://d/riscv64?src=updater"},
-        {"linux", "linux", "riscv64", e("riscv64-gnu") + "," + e("x86_64"), PAGE},  // no substring search
+        {"linux", "linux", "riscv64", e("riscv64-gnu") + "," + e("x86_64"), kPage},  // no substring search
         {"linux", "linux", "x86_64", e("anything"), "https://d/anything?src=updater"},
-        {"linux", "linux", "x86_64", e("one") + "," + e("two"), PAGE},
-        {"windows", "Windows", "x86_64", e("msi"), PAGE},
-        {"windows", "haiku", "x86_64", e("msi"), PAGE},
+        {"linux", "linux", "x86_64", e("one") + "," + e("two"), kPage},
+        {"windows", "Windows", "x86_64", e("msi"), kPage},
+        {"windows", "haiku", "x86_64", e("msi"), kPage},
     };
     for (const auto& c : cases) {
         std::string m = R"({"version": "1.0.0", "platforms": {")" + c.platform + R"(": {)" + c.entries + "}}}";
-        auto r = find_update(m, "0.1.5", c.os, c.arch, PAGE);
+        auto r = find_update(m, "0.1.5", c.os, c.arch, kPage);
         ASSERT_TRUE(r) << c.entries;
         EXPECT_EQ(r->url, c.want_url) << c.os << " " << c.entries;
-        EXPECT_EQ(r->sha256, c.want_url == PAGE ? "" : "h");
+        EXPECT_EQ(r->sha256, c.want_url == kPage ? "" : "h");
     }
 }
 
 TEST(FindUpdate, AnEmptyAddressPointsToThePageAndAQueryKeepsIts) {
     auto page = find_update(manifest("1.0.0", R"("appimage": {"url": "", "sha256": "h", "sig": "s"},
                                              "x86_64": {"url": "https://d/good", "sha256": "h"})"),
-                            "0.1.5", "linux", "x86_64", PAGE);
+                            "0.1.5", "linux", "x86_64", kPage);
     ASSERT_TRUE(page);
-    EXPECT_EQ(*page, UpdateInfo("1.0.0", "t", PAGE, "", ""));
+    EXPECT_EQ(*page, UpdateInfo("1.0.0", "t", kPage, "", ""));
     auto query = find_update(manifest("1.0.0", R"("appimage": {"url": "https://d/a?x=1", "sha256": "h", "sig": "s"})"),
-                             "0.1.5", "linux", "x86_64", PAGE);
+                             "0.1.5", "linux", "x86_64", kPage);
     ASSERT_TRUE(query);
     EXPECT_EQ(*query, UpdateInfo("1.0.0", "t", "https://d/a?x=1?src=updater", "h", "s"));
     auto later = find_update(manifest("1.0.0", R"("appimage": {"url": "https://d/1"}, "appimage": {"url": "https://d/2"})"),
-                             "0.1.5", "linux", "x86_64", PAGE);
+                             "0.1.5", "linux", "x86_64", kPage);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->url, "https://d/2?src=updater");
 }

@@ -52,7 +52,7 @@ TEST_F(MediaPanel, AnEmptyLibraryOffersNoneAndSaysWhereItemsComeFrom) {
 
 TEST_F(MediaPanel, TheFirstEightyItemsAreOfferedAndTheLinkedOneBeyondThemByItsTitle) {
     std::vector<Item> items;
-    for (int i = 1; i <= 100; ++i) items.push_back(media("m" + std::to_string(i), " Clip " + std::to_string(i)));
+    for (int i = 1; i <= 100; ++i) items.push_back(media(std::string("m").append(std::to_string(i)), std::string(" Clip ").append(std::to_string(i))));
     items[89].status = MediaStatus::Queued;
     auto& host = show("m90", items);
     auto listed = options();

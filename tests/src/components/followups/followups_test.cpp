@@ -72,7 +72,7 @@ struct GroupCase {
 };
 
 TEST(FollowUps, EntriesAreGroupedByUrgencyAndEmptyGroupsLeaveNoHead) {
-    const auto wed = views::WEDNESDAY, sun = day(2025, 3, 9);
+    const auto wed = views::kWednesday, sun = day(2025, 3, 9);
     const GroupCase cases[] = {
         {"today only", wed, {"2025-03-05", "2025-03-05"}, {"followup-head followup-warn: Today 2"},
          {"Today/Contact C1", "Today/Contact C2"}},

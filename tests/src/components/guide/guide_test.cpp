@@ -85,7 +85,7 @@ struct DueCase {
 };
 
 TEST(Guide, DueButtonSaysHowManyFollowUpsComeBeforeSundayAndHowManyAreLate) {
-    const auto wed = views::WEDNESDAY, sun = day(2025, 3, 9);
+    const auto wed = views::kWednesday, sun = day(2025, 3, 9);
     const DueCase cases[] = {
         {"none", wed, {}, "Nothing to follow up before Sunday", "guide-due"},
         {"only next Monday", wed, {"2025-03-10"}, "Nothing to follow up before Sunday", "guide-due"},

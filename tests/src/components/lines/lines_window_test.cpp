@@ -29,9 +29,13 @@ std::string shape(const std::vector<Stretch>& run, std::size_t form = 0) {
     std::string out;
     for (const auto& s : run) {
         if (!out.empty()) out += " ";
-        out += s.drawn ? "[" + std::to_string(s.first) + "," + std::to_string(s.last) + ")"
-                       : std::to_string(s.first) + "-" + std::to_string(s.last) + ":" +
-                             std::to_string(static_cast<long>(s.heights.at(form)));
+        if (s.drawn) {
+            out += "[";
+            out += std::to_string(s.first) + "," + std::to_string(s.last) + ")";
+        } else {
+            out += std::to_string(s.first) + "-" + std::to_string(s.last) + ":" +
+                   std::to_string(static_cast<long>(s.heights.at(form)));
+        }
     }
     return out;
 }

@@ -142,7 +142,7 @@ TEST(SheetFilter, KeptChoiceCountsFollowEveryChange) {
             ASSERT_EQ(kept[i++].count(c, table, *col), whole) << "step " << step;
         }
         // Switching a kept count to another table starts it afresh.
-        if (step % 500 == 499) ASSERT_EQ(kept[0].count(c, TableKind::Goals, status), kept[1].count(c, TableKind::Goals, status));
+        if (step % 500 == 499) { ASSERT_EQ(kept[0].count(c, TableKind::Goals, status), kept[1].count(c, TableKind::Goals, status)); }
     }
 }
 

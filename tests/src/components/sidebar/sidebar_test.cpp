@@ -122,7 +122,7 @@ struct DueCase {
 };
 
 TEST(Sidebar, FollowUpsCountRunsThroughSundayAndMarksLateOnes) {
-    const auto wed = views::WEDNESDAY, sun = day(2025, 3, 9);
+    const auto wed = views::kWednesday, sun = day(2025, 3, 9);
     const DueCase cases[] = {
         {"nothing due", wed, {}, {}, "0", "sidebar-count", "Due by Sunday"},
         {"no day at all", wed, {"soon", ""}, {"2025-3-6"}, "0", "sidebar-count", "Due by Sunday"},

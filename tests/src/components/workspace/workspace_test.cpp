@@ -68,10 +68,10 @@ void collect_classes(const platform::webui::DomNode& n, std::set<std::string>& o
 
 // Whether the stylesheet has a selector naming the class.
 bool styled(std::string_view name) {
-    const std::string dot = "." + std::string(name);
-    for (auto at = corvelo::main::APP_CSS.find(dot); at != std::string_view::npos;
-         at = corvelo::main::APP_CSS.find(dot, at + 1)) {
-        char next = corvelo::main::APP_CSS[at + dot.size()];
+    const std::string dot = std::string(".").append(name);
+    for (auto at = corvelo::main::app_css().find(dot); at != std::string_view::npos;
+         at = corvelo::main::app_css().find(dot, at + 1)) {
+        char next = corvelo::main::app_css()[at + dot.size()];
         if (!(std::isalnum(static_cast<unsigned char>(next)) || next == '-' || next == '_')) return true;
     }
     return false;

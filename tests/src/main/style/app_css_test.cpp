@@ -8,17 +8,17 @@
 
 namespace {
 
-using corvelo::main::APP_CSS;
+const std::string_view kCss = corvelo::main::app_css();
 
 // The declarations of the first rule whose selector list is exactly `selector`.
 std::map<std::string, std::string> rule(std::string_view selector) {
     std::map<std::string, std::string> out;
-    const std::string head = "\n" + std::string(selector) + " {";
-    auto at = APP_CSS.find(head);
+    const std::string head = std::string("\n").append(selector).append(" {");
+    auto at = kCss.find(head);
     if (at == std::string_view::npos) return out;
     auto open = at + head.size();
-    auto close = APP_CSS.find('}', open);
-    std::string_view body = APP_CSS.substr(open, close - open);
+    auto close = kCss.find('}', open);
+    std::string_view body = kCss.substr(open, close - open);
     while (!body.empty()) {
         auto semi = body.find(';');
         std::string_view decl = body.substr(0, semi);
@@ -72,7 +72,7 @@ TEST(AppStylesheet, TheSharedLayerTakesItsColoursFromTheBody) {
 TEST(AppStylesheet, TheLayoutAdaptsAtItsBreakpoints) {
     for (const char* q : {"@media (max-width: 1000px)", "@media (max-width: 700px)", "@container page (max-width: 680px)",
                           "@container page (max-width: 480px)", "@container page (max-width: 420px)"})
-        EXPECT_NE(APP_CSS.find(q), std::string_view::npos) << q;
+        EXPECT_NE(kCss.find(q), std::string_view::npos) << q;
     EXPECT_EQ(rule(".main-col")["container"], "page / inline-size");
     EXPECT_EQ(rule(".sidebar")["width"], "292px");
     EXPECT_EQ(rule(".detail-col")["width"], "420px");

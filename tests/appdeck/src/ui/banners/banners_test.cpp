@@ -35,8 +35,8 @@ using appdeck::update_check::UpdateInfo;
 using namespace platform::webui;
 using namespace std::chrono_literals;
 
-const std::string MANIFEST_URL = "https://updates.test/latest.json";
-const std::string OWN_NOTICE = "https://velmora.app/downloads/corvelo/notice.json";
+const std::string kManifestUrl = "https://updates.test/latest.json";
+const std::string kOwnNotice = "https://velmora.app/downloads/corvelo/notice.json";
 
 std::map<std::string, HttpResponse> server;
 
@@ -81,8 +81,8 @@ protected:
     void SetUp() override {
         appdeck::app::set_app_info({"corvelo", "Corvelo", "0.1.5", &fake_fetch});
         server.clear();
-        server[MANIFEST_URL] = manifest("0.2.0");
-        setenv("VELMORA_UPDATE_URL", MANIFEST_URL.c_str(), 1);
+        server[kManifestUrl] = manifest("0.2.0");
+        setenv("VELMORA_UPDATE_URL", kManifestUrl.c_str(), 1);
         unsetenv("DISABLE_UPDATE_CHECK");
         unsetenv("APPIMAGE");
         testsupport::FakeDesktop::get();
@@ -164,7 +164,7 @@ TEST_F(BannersTest, AnOfferShowsItsVersionAndADownloadThatOpensThePage) {
     EXPECT_EQ(host.count(".deck-banner"), 0u);
     a_day_later(host);  // the same version again: the banner stays closed
     EXPECT_EQ(host.count(".deck-banner"), 0u);
-    server[MANIFEST_URL] = manifest("0.2.1");
+    server[kManifestUrl] = manifest("0.2.1");
     a_day_later(host);
     EXPECT_EQ(host.text(".deck-banner-text"), "Corvelo 0.2.1 is available (you have 0.1.5).");
     EXPECT_EQ(updates, (std::vector<std::string>{"0.2.0", "0.2.1"}));
@@ -263,7 +263,7 @@ TEST_F(BannersTest, AnUpdateThatDidNotTakeEffectIsReportedWhenOfferedAgain) {
     EXPECT_EQ(buttons(host), (std::vector<std::string>{"Download", "\u00D7"}));
     // Hidden after a failure, the error stays for a later offer in the same run.
     host.click(".deck-banner-close");
-    server[MANIFEST_URL] = manifest("0.3.0");
+    server[kManifestUrl] = manifest("0.3.0");
     a_day_later(host);
     EXPECT_EQ(host.text(".deck-banner-text"), "Couldn't install Corvelo 0.3.0: the update didn't finish after the app quit.");
 }
@@ -276,15 +276,17 @@ TEST_F(BannersTest, TheNoticeShowsAfterFourSecondsWithItsLinkAndIsDismissedForGo
         {R"({"id": "n3", "text": "Hello", "link_text": "Read"})", std::nullopt},
     };
     for (const auto& c : cases) {
-        server[OWN_NOTICE] = HttpResponse(c.json, 200);
-        server.erase(MANIFEST_URL);
+        server[kOwnNotice] = HttpResponse(c.json, 200);
+        server.erase(kManifestUrl);
         TestHost host(component(Banners, BannersProps{div({cls("host-banner")}, text("host")), {}, {}}));
         host.advance(3s);
         EXPECT_EQ(host.count(".deck-notice"), 0u);
         host.advance(1s);
         ASSERT_EQ(host.count(".deck-banner.deck-notice"), 1u) << c.json;
         EXPECT_EQ(host.attr(".deck-notice", "role"), "status");
-        if (c.json.find("<b>") != std::string::npos) EXPECT_EQ(host.text(".deck-notice .deck-banner-text"), "Hello from Corvelo <b>");
+        if (c.json.find("<b>") != std::string::npos) {
+            EXPECT_EQ(host.text(".deck-notice .deck-banner-text"), "Hello from Corvelo <b>");
+        }
         if (c.link) {
             EXPECT_EQ(host.text(".deck-notice .deck-banner-link"), *c.link);
             auto& desk = testsupport::FakeDesktop::get();
@@ -313,24 +315,29 @@ TEST_F(BannersTest, TheNoticeShowsAfterFourSecondsWithItsLinkAndIsDismissedForGo
 }
 
 TEST_F(BannersTest, ANoticeLinkThatIsNoWebAddressDoesNothing) {
-    server[OWN_NOTICE] = HttpResponse(R"j({"id": "n9", "text": "Hi", "url": "javascript:alert(1)"})j", 200);
+    server[kOwnNotice] = HttpResponse(R"j({"id": "n9", "text": "Hi", "url": "javascript:alert(1)"})j", 200);
     TestHost host(component(Banners, BannersProps{}));
     host.advance(4s);
     ASSERT_EQ(host.text(".deck-notice .deck-banner-link"), "Open");
     auto& desk = testsupport::FakeDesktop::get();
     desk.clear();
     host.click(".deck-notice .deck-banner-link");
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(std::filesystem::exists(desk.record("web")));
     EXPECT_EQ(host.count(".deck-notice"), 1u);
+    // The update banner's Download, clicked afterwards, is the only address that opened.
+    DomNode* download = nullptr;
+    for (DomNode* link : host.find_all(".deck-banner-link"))
+        if (link->text() == "Download") download = link;
+    ASSERT_NE(download, nullptr);
+    host.click(*download);
+    EXPECT_EQ(desk.recorded("web"), std::vector<std::string>{"https://d.test/C.AppImage?src=updater"});
 }
 
 TEST_F(BannersTest, ServerTextsShowCutAndIsolatedWhileTheOfferKeepsThemWhole) {
     const std::string rlo = "\u202E";  // turns every following character around
     const std::string long_version = "0.2.0-" + std::string(25000, 'x');
     const std::string long_notice = rlo + std::string(600, 'n');
-    server[MANIFEST_URL] = manifest(long_version);
-    server[OWN_NOTICE] = HttpResponse(R"({"id": "n7", "text": ")" + long_notice + R"(", "link_text": ")" + rlo +
+    server[kManifestUrl] = manifest(long_version);
+    server[kOwnNotice] = HttpResponse(R"({"id": "n7", "text": ")" + long_notice + R"(", "link_text": ")" + rlo +
                                           "Read all about it, every single word of it" + R"(", "url": "https://velmora.test/n"})",
                                       200);
     std::vector<std::string> updates;
@@ -348,7 +355,7 @@ TEST_F(BannersTest, ServerTextsShowCutAndIsolatedWhileTheOfferKeepsThemWhole) {
 
 TEST_F(BannersTest, AnInstallTitleIsolatesAVersionBeyondAscii) {
     install_hooks().can_install = [](const UpdateInfo&) { return true; };
-    server[MANIFEST_URL] = manifest("0.2.0-\u05D0\u202E");
+    server[kManifestUrl] = manifest("0.2.0-\u05D0\u202E");
     TestHost host(component(Banners, BannersProps{}));
     host.advance(3s);
     EXPECT_EQ(host.attr(".deck-banner-link", "title"),

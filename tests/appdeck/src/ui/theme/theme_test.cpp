@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ThemeTest, StartsDarkAndAsksThePageForItsColourScheme) {
     EXPECT_FALSE(shown_light());
-    EXPECT_EQ(last_script(), "document.body.classList.toggle('light', false);");
+    EXPECT_THAT(last_script(), testing::EndsWith("deckSetLight(false);\n"));
     ASSERT_EQ(host.channels().size(), 1u);
     const std::string& code = host.channels()[0].code;
     EXPECT_NE(code.find("matchMedia('(prefers-color-scheme: light)')"), std::string::npos);
@@ -93,10 +93,10 @@ TEST_F(ThemeTest, StartsDarkAndAsksThePageForItsColourScheme) {
 TEST_F(ThemeTest, ALightSystemTurnsTheWindowLightWithoutAClick) {
     system(true);
     EXPECT_TRUE(shown_light());
-    EXPECT_EQ(last_script(), "document.body.classList.toggle('light', true);");
+    EXPECT_THAT(last_script(), testing::EndsWith("deckSetLight(true);\n"));
     system(false);
     EXPECT_FALSE(shown_light());
-    EXPECT_EQ(last_script(), "document.body.classList.toggle('light', false);");
+    EXPECT_THAT(last_script(), testing::EndsWith("deckSetLight(false);\n"));
 }
 
 TEST_F(ThemeTest, APickByHandStopsFollowingTheSystem) {
@@ -149,7 +149,7 @@ TEST_F(ThemeTest, AMessageThatIsNotABooleanEndsTheFollowing) {
 TEST_F(ThemeTest, APageLoadedAgainGetsTheLookBackAndIsAskedAgain) {
     system(true);
     host.reload();
-    EXPECT_EQ(last_script(), "document.body.classList.toggle('light', true);");
+    EXPECT_THAT(last_script(), testing::EndsWith("deckSetLight(true);\n"));
     ASSERT_EQ(host.channels().size(), 2u);
     EXPECT_TRUE(host.channels()[1].open);
     host.send(host.channels()[1].id, false);
