@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/detail.hpp"
 
 #include <fmt/format.h>
@@ -19,12 +20,8 @@ using namespace platform::webui;
 using model::RowId;
 
 void duplicate_line(const Ui& ui, const Signal<model::Cockpit>& cockpit, model::TableKind table, RowId id) {
-    model::DuplicateOutcome copy;
-    {
-        auto doc = cockpit.write();
-        copy = model::duplicate_row(*doc, table, id);
-    }
-    if (copy.found) ui.selected.set(copy.id);
+    model::Applied copy = edit(cockpit, {model::DuplicateLine{table, id}});
+    if (copy.found) ui.selected.set(copy.made.front());
 }
 
 Node Detail(Scope& cx, const DetailProps& p) {
@@ -58,8 +55,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     auto on_confirm_delete = [ask, ui, cockpit, table = p.table, id = p.id] {
         ask.set(std::nullopt);
         ui.selected.set(std::nullopt);
-        auto doc = cockpit.write();
-        model::delete_row(*doc, table, id);
+        edit(cockpit, {model::DeleteLine{table, id}});
     };
 
     const bool asking = ask.read() == p.id;

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/sheet/csv_dialogs.hpp"
 
 #include <cerrno>
@@ -60,11 +61,7 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
     }
 
     const std::string text = platform::text::to_valid_utf8(*read.value());
-    model::ImportOutcome outcome;
-    {
-        auto doc = cockpit.write();
-        outcome = model::import_rows_from_csv(*doc, table, text, today);
-    }
+    const model::ImportOutcome outcome = edit(cockpit, {model::ImportLines{table, text, today}}).imported;
     filter.set(std::nullopt);
     search.set(std::string());
     notice.set(model::import_report_text(table, name, outcome));

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/sheet/sheet_view.hpp"
 
 #include <fmt/format.h>
@@ -113,15 +114,10 @@ Node SheetView(Scope& cx, const SheetProps& p) {
     auto on_new_line = [ui, cockpit_signal, today, table] {
         ui.filter.set(std::nullopt);
         ui.search.set(std::string());
-        model::RowId id = 0;
-        {
-            auto doc = cockpit_signal.write();
-            model::Cells cells;
-            for (const auto& c : model::columns(table))
-                if (auto d = model::default_cell(c, today)) cells.insert_or_assign(std::move(d->first), std::move(d->second));
-            id = model::add_row(*doc, table, std::move(cells));
-        }
-        ui.selected.set(id);
+        model::Cells cells;
+        for (const auto& c : model::columns(table))
+            if (auto d = model::default_cell(c, today)) cells.insert_or_assign(std::move(d->first), std::move(d->second));
+        ui.selected.set(edit(cockpit_signal, {model::AddLine{table, std::move(cells)}}).made.front());
     };
     auto on_notice_dismiss = [ui] { ui.notice.set(std::nullopt); };
     auto on_all_chip = [ui] { ui.filter.set(std::nullopt); };
