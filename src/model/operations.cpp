@@ -101,9 +101,8 @@ TableKind made_in(const Operation& op) {
 }  // namespace
 
 void IdMap::add(RowId from, RowId to) {
-    // A line renumbered twice: whatever led to `from` leads to `to` now.
-    for (auto& [was, now] : to_)
-        if (now == from) now = to;
+    // The keys are ids of the document the operations were made on, the values ids of the one
+    // they run on now: a value may equal another line's key, and names another line then.
     if (from == to) to_.erase(from);
     else to_.insert_or_assign(from, to);
 }

@@ -69,7 +69,8 @@ struct Operation {
     bool applied = false;
 };
 
-// Where the lines made by operations went when they were applied again: their id before → now.
+// Where the lines made by operations went when they were applied again: their id in the
+// document the operations were made on → their id in the one they ran on.
 class IdMap {
 public:
     RowId operator()(RowId id) const {
