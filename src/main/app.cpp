@@ -56,6 +56,7 @@ Task<void> watch_cockpit_file(std::shared_ptr<CockpitSaver> saver) {
 // The selection follows a line of the window that took another id when its changes were
 // applied to a newer file.
 void follow_renumbered(const components::Ui& ui, const model::IdMap& renumbered) {
+    components::note_renumbered(renumbered);
     if (auto selected = ui.selected.peek(); selected && renumbered(*selected) != *selected)
         ui.selected.set(renumbered(*selected));
 }

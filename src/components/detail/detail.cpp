@@ -36,6 +36,17 @@ Node Detail(Scope& cx, const DetailProps& p) {
         return true;
     });
 
+    // The fields' keys change when another line opens, not when this one took another id.
+    struct Shown {
+        RowId id;
+        std::uint64_t opened = 0;
+    };
+    Shown& shown = use_once(cx, [&] { return Shown{p.id}; });
+    if (shown.id != p.id) {
+        if (!was_renumbered(shown.id, p.id)) ++shown.opened;
+        shown.id = p.id;
+    }
+
     const model::Row* found = model::find_row(cockpit.read(), p.table, p.id);
     if (!found) return empty();
     const model::Row line = *found;
@@ -44,7 +55,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     const std::string title_text = named.empty() ? std::string("New line") : std::string(named);
 
     auto fields = each(model::columns(p.table), [&](const model::ColumnDef& column) {
-        return keyed(fmt::format("{}-{}", p.id, column.key),
+        return keyed(fmt::format("{}-{}", shown.opened, column.key),
                      component(Field, FieldProps{column, std::string(model::cell(line, column.key)), p.id, p.table}));
     });
     auto history = p.table == model::TableKind::Contacts ? component(History, HistoryProps{p.id}) : empty();

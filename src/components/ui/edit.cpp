@@ -19,7 +19,16 @@ std::vector<Route*>& routes() {
     return v;
 }
 
+model::IdMap& last_renumbered() {
+    static model::IdMap m;
+    return m;
+}
+
 }  // namespace
+
+void note_renumbered(const model::IdMap& renumbered) { last_renumbered() = renumbered; }
+
+bool was_renumbered(model::RowId from, model::RowId to) { return from != to && last_renumbered()(from) == to; }
 
 model::Applied edit(const CockpitSignal& cockpit, model::Operation op) {
     for (Route* r : routes())

@@ -18,4 +18,10 @@ model::Applied edit(const CockpitSignal& cockpit, model::Operation op);
 using EditRoute = std::shared_ptr<void>;
 EditRoute route_edits(const CockpitSignal& cockpit, std::function<model::Applied(model::Operation)> to);
 
+// The lines that took another id when the window's operations last ran on a newer file; the
+// root notes them as it follows them, and an open editor that sees its line move from one id to
+// the other keeps its fields (and the caret in them) instead of opening them anew.
+void note_renumbered(const model::IdMap& renumbered);
+bool was_renumbered(model::RowId from, model::RowId to);
+
 }  // namespace corvelo::components

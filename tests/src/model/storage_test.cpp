@@ -1,11 +1,17 @@
 #include "src/model/storage.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -164,6 +170,35 @@ TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
     EXPECT_EQ(torn, 0);
     std::string last = testsupport::read_file(file);
     EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+}
+
+// Once the rename happened the file is saved: a folder that then fails to sync (here its
+// opening fails, in a child process whose system calls say so) is logged, not reported.
+TEST_F(Storage, AFolderThatFailsToSyncAfterTheRenameDoesNotFailTheSave) {
+    fs::create_directories(folder);
+    save(doc("before"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // openat with exactly the flags a folder is opened with to sync it fails with EIO.
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog prog{static_cast<unsigned short>(std::size(code)), code};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0) ::_exit(2);
+        ::_exit(write_cockpit_bytes(cockpit_to_json(doc("after"))) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as failed, 2: no filter";
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("after")));
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
 }
 
