@@ -10,8 +10,9 @@ namespace platform::os {
 
 class FolderLock {
 public:
-    // Locks `folder` (which must exist), trying again until `patience` has passed. A folder
-    // that cannot be opened or locked in that time leaves the lock not held.
+    // Locks `folder` (which must exist), waiting up to `patience` for another holder to let
+    // go. A folder that cannot be opened or locked in that time leaves the lock not held (a
+    // wait given up on ends by itself once the other holder lets go).
     FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
