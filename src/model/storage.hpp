@@ -78,7 +78,8 @@ Cockpit load_cockpit();
 // load_cockpit, with what the window needs besides the document.
 struct LoadedCockpit {
     Cockpit document;
-    // The file as read, when the document is its content.
+    // The file as read (and kept open), when the document is its content. The document is
+    // not printed to be remembered: what was read is what is known.
     std::optional<KnownFile> known;
     // Where a file that did not read as a document was moved; none when nothing was moved.
     std::optional<std::filesystem::path> moved_to;
@@ -152,9 +153,9 @@ void release_hold();
 
 // Replaces cockpit.json with these bytes (a temporary file of this process's own, synced,
 // then a rename and a sync of the folder), or says why not: "Couldn't save {path}: {system
-// error}". It neither remembers the bytes nor looks at the protection of a file that could not
-// be read: the caller has read the file it replaces (the tool cycle never runs on one it
-// failed to read).
+// error}". Once the rename happened the bytes are saved: a folder that then fails to sync is
+// logged on standard error, not reported. It takes no lock and looks at no protection: the
+// caller holds the lock and has read the file it replaces.
 // The result is the stamp of the file written.
 std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes);
 
