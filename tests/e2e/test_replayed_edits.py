@@ -85,6 +85,10 @@ class ReplayedEdits(unittest.TestCase):
             control.click()
             for key in f"Mine {r}":
                 control.send_keys(key)
+            # Whatever id the line took meanwhile, the field stayed open with the caret at its end.
+            caret = s.execute("const e = document.activeElement;"
+                              " return e && e.tagName === 'INPUT' ? [e.value, e.selectionStart] : null;")
+            self.assertEqual(caret, [f"Mine {r}", len(f"Mine {r}")])
             rounds.append((theirs, f"Assistant {r}", f"Mine {r}", pressed))
             # The next round starts once the window wrote this one.
             harness.wait_until(lambda: any(g["cells"].get("goal") == f"Mine {r}" for g in (read_file() or {}).get("goals", [])),
