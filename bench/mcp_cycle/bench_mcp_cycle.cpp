@@ -57,7 +57,7 @@ corvelo::mcp::ToolResult parse_every_call(std::string_view tool, const json& arg
     corvelo::model::refresh_media_cache();
     corvelo::model::sync_media_posts(*doc, corvelo::model::media_cache_snapshot(), kToday);
     auto r = corvelo::mcp::call_cockpit_tool(*doc, tool, args, kToday);
-    if (r && !(*doc == before)) corvelo::model::save_cockpit(*doc);
+    if (r && !(*doc == before)) (void)corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(*doc));
     return r;
 }
 
@@ -87,7 +87,7 @@ struct Unchecked {
 int run(std::size_t contacts) {
     auto doc = corvelo::bench::generate_cockpit(contacts, 1000, 42);
     doc.posts.since = "2025-03-03";
-    corvelo::model::save_cockpit(doc);
+    (void)corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(doc));
     const auto& target = doc.contacts[contacts / 2];
     const json read_args{{"table", "contacts"}, {"name", target.cells.at("name")}};
     auto write_args = [&](int i) {
@@ -109,7 +109,7 @@ int run(std::size_t contacts) {
     const std::string checked_home = std::getenv("XDG_DATA_HOME");
     const std::string unchecked_home = checked_home + "/unchecked";
     ::setenv("XDG_DATA_HOME", unchecked_home.c_str(), 1);
-    corvelo::model::save_cockpit(doc);
+    (void)corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(doc));
     Unchecked unchecked(*corvelo::model::cockpit_from_json(read_all(corvelo::model::cockpit_path().string())));
     (void)corvelo::model::write_cockpit_bytes(unchecked.printed.text());
     std::vector<double> checked_t, unchecked_t;

@@ -97,17 +97,21 @@ int main() {
     }
 
     std::filesystem::create_directories(model::data_folder());
-    // A save against the file last written: its stamp matches (the window's usual case), or is
-    // not known, so that the file is read and compared with the remembered bytes. The saves
+    // A save against the file last written: the file held and its stamp matching (the window's
+    // usual case), or neither known, so that the file is read and compared with the bytes. The saves
     // take turns, and the medians are compared, so that the disk's moods fall on all of them.
-    model::KnownFile known{bytes, std::nullopt};
+    model::KnownFile known{bytes, std::nullopt, nullptr};
     auto checked = [&](bool stamp) {
-        if (!stamp) known.stamp.reset();
+        if (!stamp) {
+            known.stamp.reset();
+            known.held.reset();
+        }
         model::Replaced r = model::replace_cockpit_checked(known.seen(), true, [&](const model::FileCheck& f) {
             return f.kind == model::FileCheck::Kind::Same ? std::optional<std::string_view>(bytes) : std::nullopt;
         });
         if (!r.attempted || !r.written) return false;
         known.stamp = *r.written;
+        known.held = r.held;
         return true;
     };
     std::vector<double> durable_t, plain_t, stamp_t, bytes_t, job_t, job_base_t;
@@ -123,7 +127,10 @@ int main() {
             model::Replaced r = model::replace_cockpit_checked(known.seen(), true, [&](const model::FileCheck&) {
                 return std::optional<std::string_view>(printed);
             });
-            if (r.written) known.stamp = *r.written;
+            if (r.written) {
+                known.stamp = *r.written;
+                known.held = r.held;
+            }
             return r.attempted && r.written.has_value();
         }));
     }

@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     // A line in the middle of its table; an action that names a contact.
     const auto& rows = setup.contact ? doc.contacts : doc.actions;
     setup.line = rows[rows.size() / 2].id;
-    corvelo::model::save_cockpit(doc);
+    (void)corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(doc));
     corvelo::main::register_app_info();
     if (!platform::gtk::init_gtk()) return 1;
     auto* host = new platform::gtk::GtkHost(

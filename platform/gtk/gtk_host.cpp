@@ -2,7 +2,10 @@
 
 #include "platform/gtk/file_dialogs.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@ struct GtkHost::Impl {
     std::unique_ptr<WebWindow> window;
     std::function<bool(std::string_view)> filter;
     std::function<void()> before_exit;
+    bool closing = false;
 };
 
 GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::make_unique<Impl>()) {
@@ -47,6 +51,27 @@ runtime::Executor& GtkHost::executor() { return impl_->executor; }
 void GtkHost::set_page_filter(std::function<bool(std::string_view)> filter) { impl_->filter = std::move(filter); }
 
 void GtkHost::before_exit(std::function<void()> fn) { impl_->before_exit = std::move(fn); }
+
+void GtkHost::close_on_signals() {
+    Impl* impl = impl_.get();
+    auto on_signal = +[](gpointer data) -> gboolean {
+        auto* impl = static_cast<Impl*>(data);
+        if (impl->closing) return G_SOURCE_CONTINUE;
+        impl->closing = true;
+        auto close = [impl] {
+            if (impl->window) impl->window->close();
+        };
+        // A page that does not answer must not keep the process from ending.
+        g_timeout_add_seconds(1, +[](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            if (impl->window) impl->window->close();
+            return G_SOURCE_REMOVE;
+        }, impl);
+        if (impl->window) impl->window->evaluate_then("0", close);
+        return G_SOURCE_CONTINUE;
+    };
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(sig, on_signal, impl);
+}
 
 void GtkHost::run() {
     impl_->window->show();

@@ -33,6 +33,10 @@ public:
     // reach the disk, and for ending helpers that must not outlive it). Replaces an earlier one.
     void before_exit(std::function<void()> fn);
 
+    // SIGTERM, SIGHUP and SIGINT close the window as the user would, once the page's last
+    // input has reached the session (waited for up to a second), so the close path writes it.
+    void close_on_signals();
+
     // Shows the window and runs the main loop. Closing the window ends the process with
     // exit code 0, through end().
     [[noreturn]] void run();

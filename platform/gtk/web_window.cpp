@@ -295,6 +295,29 @@ void WebWindow::evaluate(std::string_view script) {
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
+void WebWindow::evaluate_then(std::string_view script, std::function<void()> done) {
+    if (impl_->view == nullptr) {
+        done();
+        return;
+    }
+    auto* held = new std::function<void()>(std::move(done));
+    webkit_web_view_evaluate_javascript(
+        impl_->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                g_object_unref(value);
+            if (error) g_error_free(error);
+            (*fn)();
+        },
+        held);
+}
+
+void WebWindow::close() {
+    if (!impl_->closed && impl_->window != nullptr) gtk_widget_destroy(impl_->window);
+}
+
 void WebWindow::on_closed(std::function<void()> fn) { impl_->on_closed = std::move(fn); }
 
 void WebWindow::on_outside_link(std::function<void(const std::string&)> fn) { impl_->on_outside_link = std::move(fn); }

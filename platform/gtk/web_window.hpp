@@ -33,6 +33,12 @@ public:
     void send(std::string_view message_json);
     // Runs a script in the page; the result is dropped.
     void evaluate(std::string_view script);
+    // Runs a script in the page, then `done` on the main thread once the page answered (or
+    // failed to): every message the page posted before the script ran has been handed to
+    // `on_message` by then. Without a page, `done` runs at once.
+    void evaluate_then(std::string_view script, std::function<void()> done);
+    // Closes the window as the user would; the closed callback follows.
+    void close();
     // Called once when the window goes away (closed by the user or by automation).
     void on_closed(std::function<void()> fn);
     // Where a link the user clicked to an http or https address goes instead of the window;

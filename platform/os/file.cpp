@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -195,7 +196,11 @@ std::expected<FileStamp, int> replace_file(const fs::path& target, std::string_v
         ::unlink(temp.c_str());
         return std::unexpected(e);
     }
-    if (auto synced = sync_folder_of(target); !synced) return std::unexpected(synced.error());
+    // The rename happened: the new file is in place, and saying otherwise would have the
+    // caller write the same change again. A folder that would not sync is only logged.
+    if (auto synced = sync_folder_of(target); !synced)
+        std::fprintf(stderr, "corvelo: %s is replaced, but its folder could not be synced: %s\n", target.c_str(),
+                     std::strerror(synced.error()));
     return stamp_from(st);
 }
 

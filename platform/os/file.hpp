@@ -63,7 +63,9 @@ std::expected<void, int> write_file(const std::filesystem::path& path, std::stri
 // - `temp`, a name of the caller's own in the same folder, is created exclusively (an
 //   existing file of that name is never touched: EEXIST), written in full and synced;
 // - it is renamed over `target`, and the folder is synced so that the rename itself lasts
-//   (a file system that cannot sync a folder, EINVAL, is taken as having done so);
+//   (a file system that cannot sync a folder, EINVAL, is taken as having done so); once the
+//   rename happened the file is replaced, so a folder sync that fails after it is logged on
+//   standard error and not reported;
 // - on any failure before the rename, `temp` is removed and `target` is as it was.
 // The result is the stamp of the new file.
 // `mode`, when given, is the new file's permission bits exactly (the umask does not apply).

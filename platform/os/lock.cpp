@@ -5,27 +5,71 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace platform::os {
 
+namespace {
+
+// A wait for the lock in flock itself, by a thread of its own: flock cannot be given a time.
+struct Wait {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    int error = 0;
+};
+
+}  // namespace
+
 FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    const auto give_up = std::chrono::steady_clock::now() + patience;
-    // Polled rather than waited for in flock itself: a blocking flock cannot be given a time.
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+    }
+    if (errno != EWOULDBLOCK) {
+        error_ = errno;
+        return;
+    }
+    // Waited for in flock, so that the system hands the lock on as it is let go: a writer that
+    // only looks now and then comes late, and may lose to the others again and again. A wait
+    // given up on lets go of the lock as soon as it has it.
+    auto wait = std::make_shared<Wait>();
+    const int fd = fd_;
+    std::thread([wait, fd] {
+        int r = 0;
+        do r = ::flock(fd, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        const int e = r == 0 ? 0 : errno;
+        std::lock_guard guard(wait->m);
+        if (wait->abandoned) {
+            ::close(fd);
             return;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
-        if (std::chrono::steady_clock::now() >= give_up) return;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        wait->done = true;
+        wait->error = e;
+        wait->cv.notify_all();
+    }).detach();
+    std::unique_lock guard(wait->m);
+    if (!wait->cv.wait_for(guard, patience, [&] { return wait->done; })) {
+        wait->abandoned = true;
+        fd_ = -1;  // the waiting thread closes it
+        error_ = EWOULDBLOCK;
+        return;
     }
+    if (wait->error != 0) {
+        error_ = wait->error;
+        return;
+    }
+    held_ = true;
 }
 
 FolderLock::~FolderLock() {

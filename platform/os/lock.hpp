@@ -1,8 +1,8 @@
 #pragma once
 // An advisory lock (flock) that processes writing the same files take around a short step,
-// such as checking a file and replacing it. It is only ever waited for a bounded time: a
-// writer that cannot have it goes on without it, so a process stuck while holding it never
-// stops the others.
+// such as reading a file and replacing it. It is waited for a bounded time; a writer that
+// cannot have it in that time (or cannot open the folder to lock it) does not write: a
+// change written without it could replace one it never saw.
 #include <chrono>
 #include <filesystem>
 
@@ -10,18 +10,23 @@ namespace platform::os {
 
 class FolderLock {
 public:
-    // Locks `folder` (which must exist), trying again until `patience` has passed. A folder
-    // that cannot be opened or locked in that time leaves the lock not held.
+    // Locks `folder` (which must exist), waiting up to `patience` for another holder to let
+    // go. A folder that cannot be opened or locked in that time leaves the lock not held (a
+    // wait given up on ends by itself once the other holder lets go).
     FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
     bool held() const { return held_; }
+    // Why it is not held: the errno of opening or locking the folder, EWOULDBLOCK when
+    // another holder kept it for the whole patience; 0 while held.
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
+    int error_ = 0;
 };
 
 }  // namespace platform::os

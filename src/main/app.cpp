@@ -16,6 +16,7 @@
 #include "appdeck/src/ui/settings/settings.hpp"
 #include "appdeck/src/ui/theme/theme.hpp"
 #include "platform/runtime/clock.hpp"
+#include "src/components/ui/edit.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/components/workspace/workspace.hpp"
 #include "src/main/saving.hpp"
@@ -32,32 +33,32 @@ using platform::runtime::Task;
 namespace {
 
 // Brings the document in step with the library: the newest document (the file, when another
-// process changed it, else the state), with the posts that went out logged; set only when
-// that changed anything.
+// process changed it), with the posts that went out logged. The sync is an operation of the
+// window's, made only when it changes anything.
 void sync_with_library(const CockpitState& cockpit, const LibraryItems& items, CockpitSaver& saver) {
-    const std::vector<model::MediaItem>& list = items.read();
-    // While a save is on its way (or to be tried again) the state is the newest: that save
-    // takes in what another writer saved meanwhile.
-    std::optional<model::Cockpit> newest = saver.look_again();
-    model::Cockpit doc = newest ? std::move(*newest) : cockpit.peek();
-    model::sync_media_posts(doc, list, platform::runtime::Clock::get().today());
-    if (!(doc == cockpit.peek())) cockpit.set(std::move(doc));
+    auto list = std::make_shared<const std::vector<model::MediaItem>>(items.read());
+    saver.look_again();
+    const model::Day today = platform::runtime::Clock::get().today();
+    model::Cockpit doc = cockpit.peek();
+    model::sync_media_posts(doc, *list, today);
+    if (!(doc == cockpit.peek())) saver.edit({model::SyncPosts{std::move(list), today}});
 }
 
-// Adopts the file every 1.5 s when another process wrote it, or tries a save that failed
+// Takes in the file every 1.5 s when another process wrote it, or tries a save that failed
 // again. A tick that finds a save on its way skips: that save takes in the file anyway.
-Task<void> watch_cockpit_file(CockpitState cockpit, std::shared_ptr<CockpitSaver> saver) {
+Task<void> watch_cockpit_file(std::shared_ptr<CockpitSaver> saver) {
     for (;;) {
         co_await platform::runtime::sleep(kReloadTick);
-        std::optional<model::Cockpit> doc = saver->look_again();
-        if (doc) cockpit.set(std::move(*doc));
+        saver->look_again();
     }
 }
 
-// The selection follows a line of the window that took another id when it was merged.
-void follow_renumbered(const components::Ui& ui, const std::vector<model::Renumbered>& renumbered) {
-    for (const model::Renumbered& r : renumbered)
-        if (ui.selected.peek() == r.from && ui.page.peek() == components::table_page(r.table)) ui.selected.set(r.to);
+// The selection follows a line of the window that took another id when its changes were
+// applied to a newer file.
+void follow_renumbered(const components::Ui& ui, const model::IdMap& renumbered) {
+    components::note_renumbered(renumbered);
+    if (auto selected = ui.selected.peek(); selected && renumbered(*selected) != *selected)
+        ui.selected.set(renumbered(*selected));
 }
 
 appdeck::ui::header::HeaderProps header_props(Callback<> on_settings, Callback<> on_connect) {
@@ -72,12 +73,16 @@ appdeck::ui::connect::ConnectWindowProps connect_props(Callback<> on_close) {
             std::move(on_close)};
 }
 
-// Where the unparsable file went, until the window closes or the user dismisses it.
-Node MovedAsideLine(const std::filesystem::path& moved_to, std::function<void()> on_dismiss) {
+// Where the unparsable file went, until the window closes or the user dismisses it: found at
+// the start (the sample week shows in its place) or later (this window's document was saved in
+// its place).
+Node MovedAsideLine(const std::filesystem::path& moved_to, bool at_start, std::function<void()> on_dismiss) {
     return div({cls("storage-problem storage-moved"), attr("role", "alert")},
                span({cls("storage-problem-text")},
-                    text(fmt::format("Couldn't read {}; it was kept as {}. The sample week shows in its place.",
-                                     model::cockpit_path().string(), moved_to.string()))),
+                    text(fmt::format("Couldn't read {}; it was kept as {}. {}", model::cockpit_path().string(),
+                                     moved_to.string(),
+                                     at_start ? "The sample week shows in its place."
+                                              : "This window's cockpit was saved in its place."))),
                button({cls("storage-problem-close"), attr("aria-label", "Dismiss the message"), on_click(std::move(on_dismiss))},
                       text("\u00d7")));
 }
@@ -102,10 +107,14 @@ Node app_tree(Scope& cx, Node workspace) {
     // 3. Saves after the first render and after every change.
     auto saver = use_once(cx, [&] {
         auto s = std::make_shared<CockpitSaver>(cx.executor(), cockpit, loaded);
-        s->on_renumbered([ui](const std::vector<model::Renumbered>& r) { follow_renumbered(ui, r); });
+        s->on_renumbered([ui](const model::IdMap& r) { follow_renumbered(ui, r); });
         return s;
     });
-    use_effect(cx, [cockpit, saver] { saver->save(cockpit.read()); });
+    // The views' operations go to the saver, which applies them and keeps them for the file.
+    use_once(cx, [&] {
+        return components::route_edits(cockpit, [saver](model::Operation op) { return saver->edit(std::move(op)); });
+    });
+    use_effect(cx, [saver] { saver->save(); });
     provide_context(cx, components::SaveState{saver->problem()});
     // 4, 5. The library items, provided as context. The media cache the cells read takes each
     // list before any view does.
@@ -115,7 +124,7 @@ Node app_tree(Scope& cx, Node workspace) {
     // 6. The post log follows the library.
     use_effect(cx, [cockpit, items, saver] { sync_with_library(cockpit, items, *saver); });
     // 7. Adopts what another process wrote.
-    use_task(cx, [cockpit, saver] { return watch_cockpit_file(cockpit, saver); });
+    use_task(cx, [saver] { return watch_cockpit_file(saver); });
 
     // The layout's state.
     appdeck::ui::theme::Theme theme = appdeck::ui::theme::use_theme(cx);
@@ -127,8 +136,10 @@ Node app_tree(Scope& cx, Node workspace) {
     auto close_connect = [connect_open] { connect_open.set(false); };
 
     const std::optional<std::string>& problem = saver->problem().read();
-    Signal<bool> moved_line_dismissed = use_signal(cx, false);
-    const bool show_moved = loaded.moved_to && !moved_line_dismissed.read();
+    const std::optional<std::filesystem::path>& moved_later = saver->moved_aside().read();
+    const std::optional<std::filesystem::path> moved_to = moved_later ? moved_later : loaded.moved_to;
+    Signal<std::optional<std::filesystem::path>> dismissed_for = use_signal(cx, std::optional<std::filesystem::path>());
+    const bool show_moved = moved_to && dismissed_for.read() != moved_to;
     return fragment(
         component(appdeck::ui::banners::Banners, appdeck::ui::banners::BannersProps{}),
         component(appdeck::ui::header::Header, header_props(open_settings, open_connect)),
@@ -137,7 +148,8 @@ Node app_tree(Scope& cx, Node workspace) {
                                          appdeck::ui::settings::SettingsWindowProps{component(CockpitFileBlock), theme,
                                                                                     close_settings})
                              : empty(),
-        show_moved ? MovedAsideLine(*loaded.moved_to, [moved_line_dismissed] { moved_line_dismissed.set(true); }) : empty(),
+        show_moved ? MovedAsideLine(*moved_to, !moved_later, [dismissed_for, moved_to] { dismissed_for.set(moved_to); })
+                   : empty(),
         problem ? div({cls("storage-problem"), attr("role", "alert")}, text(*problem)) : empty(),
         std::move(workspace));
 }

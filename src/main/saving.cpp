@@ -1,6 +1,7 @@
 #include "src/main/saving.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/os/error.hpp"
 #include "platform/runtime/blocking.hpp"
 #include "src/model/file_format.hpp"
+#include "src/model/lines.hpp"
 
 namespace corvelo::main {
 
@@ -31,80 +33,96 @@ std::string couldnt_read(std::string_view error) {
     return fmt::format("Couldn't read {}: {}", model::cockpit_path().string(), error);
 }
 
+model::RowId largest_of(const model::Cockpit& doc) { return model::max_row_id(doc).value_or(0); }
+
+// Appends the operation, or folds it into the last one when that writes the same cell.
+void keep(std::vector<model::Operation>& ops, model::Operation op) {
+    if (!ops.empty() && model::folds_into(ops.back(), op)) ops.back() = std::move(op);
+    else ops.push_back(std::move(op));
+}
+
 }  // namespace
 
 struct CockpitSaver::Disk {
-    // The document as last handed over.
-    model::Cockpit pending;
+    // The window's document as of the operations handed over so far.
+    model::Cockpit mine;
     // What this saver last read from the file or wrote to it (none: there was no file), and
-    // its document.
+    // the operations made since.
     std::optional<model::KnownFile> known;
-    model::Cockpit base;
-    // Whether `pending` is what the file holds (as far as this saver knows).
-    bool saved = true;
+    std::vector<model::Operation> since;
+    // The largest id of any document this saver read from the file or wrote to it: no line
+    // takes one of those again. (An id the window gave a line that never reached the file is
+    // known to no one else.)
+    model::RowId largest_on_file = 0;
+};
+
+struct CockpitSaver::Job {
+    std::mutex lock;
+    std::condition_variable done_cv;
+    bool done = false;
+    // The result, until the main thread or finish() takes it.
+    std::optional<Result> result;
 };
 
 namespace {
 
-void apply(model::Cockpit& doc, CockpitSaver::Patch& p) {
-    if (p.whole) doc = std::move(*p.whole);
-    for (auto& [t, i, row] : p.lines) doc.table(t)[i] = std::move(row);
-    if (p.posts) doc.posts = std::move(*p.posts);
-}
-
-// Makes `base` equal to `now`, copying only the lines whose cells moved (their stamps tell)
-// unless a table changed its shape.
-void catch_up(model::Cockpit& base, const model::Cockpit& now) {
-    for (model::TableKind t : model::ALL_TABLES) {
-        std::vector<model::Row>& mine = base.table(t);
-        const std::vector<model::Row>& theirs = now.table(t);
-        const bool same_shape = mine.size() == theirs.size() &&
-                                std::equal(mine.begin(), mine.end(), theirs.begin(),
-                                           [](const model::Row& a, const model::Row& b) { return a.id == b.id; });
-        if (!same_shape) {
-            mine = theirs;
-            continue;
-        }
-        for (std::size_t i = 0; i < mine.size(); ++i)
-            if (!(mine[i].cells == theirs[i].cells)) mine[i].cells = theirs[i].cells;
-    }
-    base.posts = now.posts;
-}
-
-// One save: the patch onto the document handed over, then the check and the replace. Runs on
-// the saving lane, or on the closing thread once no job runs.
-CockpitSaver::Result run_job(CockpitSaver::Disk& d, CockpitSaver::Patch& patch) {
+// One save: the operations onto the jobs' copy, then, under the lock, the check and the
+// replace. Runs on the saving lane, or on the closing thread once no job runs.
+CockpitSaver::Result run_job(CockpitSaver::Disk& d, std::vector<model::Operation> ops) {
     using Kind = model::FileCheck::Kind;
     CockpitSaver::Result out;
-    apply(d.pending, patch);
-    d.saved = false;
+    for (model::Operation& op : ops) {
+        model::apply_again(d.mine, op);
+        keep(d.since, std::move(op));
+    }
     if (auto held = model::saves_held_back()) {
         out.outcome = {model::SaveOutcome::Kind::HeldBack, std::move(*held)};
         return out;
     }
     std::string bytes;
-    std::optional<model::Merged> merged;
+    std::optional<model::Cockpit> replayed;
+    model::IdMap renumbered;
     std::optional<std::string> unreadable;
+    std::optional<std::filesystem::path> moved_to;
+    bool already = false;
     std::optional<model::FileSeen> seen;
     if (d.known) seen = d.known->seen();
     model::Replaced r = model::replace_cockpit_checked(seen, true, [&](const model::FileCheck& found) -> std::optional<std::string_view> {
         switch (found.kind) {
             case Kind::Same:
-            case Kind::Missing: bytes = model::cockpit_to_json(d.pending); return bytes;
+            case Kind::Missing: bytes = model::cockpit_to_json(d.mine); return bytes;
             case Kind::Unreadable: unreadable = couldnt_read(platform::os::os_error_text(found.error)); return std::nullopt;
             case Kind::Changed: break;
         }
         auto theirs = model::cockpit_from_json(found.bytes);
         if (!theirs) {
-            unreadable = couldnt_read(theirs.error());
+            // Another program broke the file: it is kept aside, and the window's document,
+            // which was whole, goes in its place.
+            moved_to = model::move_cockpit_aside();
+            if (!moved_to) {
+                unreadable = couldnt_read(theirs.error());
+                return std::nullopt;
+            }
+            bytes = model::cockpit_to_json(d.mine);
+            return bytes;
+        }
+        d.largest_on_file = std::max(d.largest_on_file, largest_of(*theirs));
+        model::IdFloor floor(d.largest_on_file);
+        std::vector<model::Operation> again = d.since;
+        for (model::Operation& op : again) model::apply(*theirs, op, renumbered);
+        replayed = std::move(*theirs);
+        bytes = model::cockpit_to_json(*replayed);
+        // The file may hold every change already.
+        if (bytes == found.bytes) {
+            already = true;
             return std::nullopt;
         }
-        merged = model::merge_changes(d.base, d.pending, std::move(*theirs));
-        bytes = model::cockpit_to_json(merged->document);
-        // The file may hold both changes already.
-        if (bytes == found.bytes) return std::nullopt;
         return bytes;
     });
+    if (!r.locked) {
+        out.outcome = {model::SaveOutcome::Kind::Failed, std::move(r.written.error())};
+        return out;
+    }
     if (unreadable) {
         out.outcome = {model::SaveOutcome::Kind::HeldBack, std::move(*unreadable)};
         return out;
@@ -113,20 +131,21 @@ CockpitSaver::Result run_job(CockpitSaver::Disk& d, CockpitSaver::Patch& patch) 
         out.outcome = {model::SaveOutcome::Kind::Failed, std::move(r.written.error())};
         return out;
     }
-    const platform::os::FileStamp stamp = r.attempted ? *r.written : r.found.stamp;
-    d.known = model::KnownFile{std::move(bytes), stamp};
-    d.saved = true;
-    if (!merged) {
-        catch_up(d.base, d.pending);
-        return out;
+    if (already) {
+        d.known = model::KnownFile{std::move(bytes), r.found.stamp,
+                                   platform::os::HeldFile::hold(model::cockpit_target(), r.found.stamp)};
+    } else {
+        d.known = model::KnownFile{std::move(bytes), *r.written, std::move(r.held)};
     }
-    auto adopt = std::make_shared<CockpitSaver::Result::Adopt>();
-    adopt->handed = std::move(d.pending);
-    adopt->renumbered = std::move(merged->renumbered);
-    d.base = merged->document;
-    d.pending = merged->document;
-    adopt->document = std::move(merged->document);
-    out.adopt = std::move(adopt);
+    d.since.clear();
+    d.largest_on_file = std::max(d.largest_on_file, largest_of(replayed ? *replayed : d.mine));
+    out.largest_id = d.largest_on_file;
+    out.moved_to = std::move(moved_to);
+    if (replayed) {
+        d.mine = *replayed;
+        out.replayed = std::make_shared<model::Cockpit>(std::move(*replayed));
+        out.renumbered = std::move(renumbered);
+    }
     return out;
 }
 
@@ -140,139 +159,128 @@ CockpitSaver::CockpitSaver(platform::runtime::Executor& ex, platform::webui::Sig
                            const model::LoadedCockpit& loaded)
     : ex_(ex), cockpit_(std::move(cockpit)), disk_(std::make_shared<Disk>()) {
     disk_->known = loaded.known;
-    disk_->base = cockpit_.peek();
+    disk_->mine = cockpit_.peek();
+    disk_->largest_on_file = largest_of(disk_->mine);
+    largest_id_ = disk_->largest_on_file;
     if (auto reason = model::held_back_reason()) problem_.set(held_back_line(*reason));
     live_savers().push_back(this);
 }
 
 CockpitSaver::~CockpitSaver() { std::erase(live_savers(), this); }
 
-void CockpitSaver::mirror(const model::Cockpit& doc) {
-    if (!mirror_) {
-        mirror_ = doc;
-        whole_ = true;
-        return;
+void CockpitSaver::see_ids(const model::Cockpit& doc) { largest_id_ = std::max(largest_id_, largest_of(doc)); }
+
+model::Applied CockpitSaver::edit(model::Operation op) {
+    model::Applied got;
+    {
+        auto doc = cockpit_.write();
+        // Only operations that make or delete lines move the largest id; a cell costs no scan.
+        if (!std::holds_alternative<model::SetCell>(op.what)) see_ids(*doc);
+        model::IdFloor floor(largest_id_);
+        model::IdMap none;
+        got = model::apply(*doc, op, none);
     }
-    bool same_shape = true;
-    for (model::TableKind t : model::ALL_TABLES) {
-        std::vector<model::Row>& mine = mirror_->table(t);
-        const std::vector<model::Row>& theirs = doc.table(t);
-        if (mine.size() != theirs.size()) {
-            same_shape = false;
-            break;
-        }
-        for (std::size_t i = 0; i < mine.size(); ++i) {
-            if (mine[i].id != theirs[i].id) {
-                same_shape = false;
-                break;
-            }
-            if (mine[i].cells == theirs[i].cells) continue;
-            mine[i].cells = theirs[i].cells;
-            changed_.emplace_back(t, i);
-        }
-        if (!same_shape) break;
-    }
-    if (!same_shape) {
-        *mirror_ = doc;
-        whole_ = true;
-        changed_.clear();
-    } else if (!(mirror_->posts == doc.posts)) {
-        mirror_->posts = doc.posts;
-        posts_changed_ = true;
-    }
+    for (model::RowId id : got.made) largest_id_ = std::max(largest_id_, id);
+    keep(batch_, std::move(op));
+    save();
+    return got;
 }
 
-CockpitSaver::Patch CockpitSaver::take_patch() {
-    Patch p;
-    if (whole_) {
-        p.whole = std::make_shared<model::Cockpit>(*mirror_);
-    } else {
-        std::sort(changed_.begin(), changed_.end());
-        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-        for (auto [t, i] : changed_) p.lines.emplace_back(t, i, mirror_->table(t)[i]);
-        if (posts_changed_) p.posts = mirror_->posts;
-    }
-    whole_ = posts_changed_ = queued_ = false;
-    changed_.clear();
-    return p;
-}
-
-void CockpitSaver::save(const model::Cockpit& doc) {
-    mirror(doc);
-    // Queued even when nothing differs: the file is written again with this process's bytes.
+void CockpitSaver::save() {
     queued_ = true;
     start();
 }
 
 void CockpitSaver::start() {
-    if (running_ || !mirror_) return;
+    if (running_) return;
     running_ = true;
     task_ = platform::runtime::spawn(ex_, drain());
 }
 
-std::optional<model::Cockpit> CockpitSaver::look_again() {
-    if (running_) return std::nullopt;
-    // A file this process could not read is still to be adopted when it reads: the document
-    // in the window was only a stand-in for it.
-    if (unsaved_ && !model::saves_held_back()) {
-        queued_ = true;
-        start();
-        return std::nullopt;
+void CockpitSaver::look_again() {
+    if (running_) return;
+    const bool stand_in = model::saves_held_back().has_value();
+    // Kept operations are tried again.
+    if (unsaved_ && !stand_in) {
+        save();
+        return;
     }
     std::optional<model::FileSeen> seen;
     if (disk_->known) seen = disk_->known->seen();
     model::FileCheck found = model::check_cockpit(seen);
-    if (found.kind == model::FileCheck::Kind::Same && disk_->known) disk_->known->stamp = found.stamp;
-    if (found.kind != model::FileCheck::Kind::Changed) return std::nullopt;
+    if (found.kind != model::FileCheck::Kind::Changed) return;
     auto theirs = model::cockpit_from_json(found.bytes);
-    if (!theirs) return std::nullopt;
-    disk_->known = model::KnownFile{std::move(found.bytes), found.stamp};
-    disk_->base = *theirs;
-    // The file is this window's document now, so saving it back loses nothing.
+    // A file that does not read is moved aside by a save of the window's document, and kept
+    // operations go onto a newer file, both under the lock. Operations made on a stand-in for
+    // a file this process could not read are not: they name lines of the stand-in.
+    if (!theirs || (!stand_in && !disk_->since.empty())) {
+        model::release_hold();
+        save();
+        return;
+    }
+    auto held = platform::os::HeldFile::hold(model::cockpit_path(), found.stamp);
+    disk_->known = model::KnownFile{std::move(found.bytes), found.stamp, std::move(held)};
+    disk_->mine = *theirs;
+    disk_->since.clear();
+    disk_->largest_on_file = std::max(disk_->largest_on_file, largest_of(*theirs));
+    see_ids(*theirs);
+    // The file is this window's document now, so saving it back loses nothing; it is written
+    // back once, in printed form.
     model::release_hold();
-    return std::move(*theirs);
+    unsaved_ = false;
+    cockpit_.set(std::move(*theirs));
+    save();
 }
 
 platform::runtime::Task<void> CockpitSaver::drain() {
     while (queued_) {
-        auto patch = std::make_shared<Patch>(take_patch());
+        queued_ = false;
         auto job = std::make_shared<Job>();
         job_ = job;
-        auto handle = save_lane().spawn([disk = disk_, patch, job] {
-            Result r = run_job(*disk, *patch);
+        auto handle = save_lane().spawn([disk = disk_, ops = std::move(batch_), job]() mutable {
+            Result r = run_job(*disk, std::move(ops));
             {
                 std::lock_guard guard(job->lock);
+                job->result = std::move(r);
                 job->done = true;
             }
             job->done_cv.notify_all();
-            return r;
+            return true;
         });
-        auto result = co_await handle;
-        job_.reset();
-        if (result.has_value()) {
-            report(result.value().outcome);
-            if (result.value().adopt) adopt(*result.value().adopt);
-        } else {
-            report({model::SaveOutcome::Kind::Failed, result.message()});
+        batch_.clear();
+        auto finished = co_await handle;
+        std::optional<Result> result;
+        {
+            std::lock_guard guard(job->lock);
+            result = std::move(job->result);
+            job->result.reset();
         }
+        if (job_ == job) job_.reset();
+        // No result: finish() took it already.
+        if (result) take(std::move(*result));
+        else if (!finished.has_value()) report({model::SaveOutcome::Kind::Failed, finished.message()});
     }
     running_ = false;
 }
 
-void CockpitSaver::adopt(Result::Adopt& a) {
-    // What the window changed since it handed the job its document goes onto the result too.
-    model::Merged now;
-    const bool moved_on = !(cockpit_.peek() == a.handed);
-    if (moved_on) now = model::merge_changes(a.handed, cockpit_.peek(), std::move(a.document));
-    else now.document = std::move(a.document);
-    mirror_ = now.document;
-    // The jobs' copy is the job's result: what the window changed since goes over whole.
-    whole_ = moved_on;
-    changed_.clear();
-    posts_changed_ = false;
-    cockpit_.set(std::move(now.document));
-    std::vector<model::Renumbered> renumbered = std::move(a.renumbered);
-    renumbered.insert(renumbered.end(), now.renumbered.begin(), now.renumbered.end());
+void CockpitSaver::take(Result r) {
+    report(r.outcome);
+    largest_id_ = std::max(largest_id_, r.largest_id);
+    if (r.outcome.kind != model::SaveOutcome::Kind::Written) {
+        // The job's operations stay with it; nothing else is to be done until the next try.
+        return;
+    }
+    if (r.moved_to) moved_.set(r.moved_to);
+    if (!r.replayed) return;
+    // The result is the window's document, with what was done in the window since the job
+    // started applied to it: those operations then speak its ids, for the next job.
+    model::IdMap renumbered = std::move(r.renumbered);
+    {
+        model::IdFloor floor(r.largest_id);
+        for (model::Operation& op : batch_) model::apply(*r.replayed, op, renumbered);
+    }
+    see_ids(*r.replayed);
+    cockpit_.set(std::move(*r.replayed));
     if (!renumbered.empty() && on_renumbered_) on_renumbered_(renumbered);
 }
 
@@ -290,18 +298,31 @@ void CockpitSaver::report(const model::SaveOutcome& outcome) {
 
 void CockpitSaver::finish() {
     if (auto job = job_) {
-        std::unique_lock guard(job->lock);
-        job->done_cv.wait(guard, [&] { return job->done; });
+        std::optional<Result> result;
+        {
+            std::unique_lock guard(job->lock);
+            job->done_cv.wait(guard, [&] { return job->done; });
+            result = std::move(job->result);
+            job->result.reset();
+        }
+        job_.reset();
+        if (result) take(std::move(*result));
     }
-    if (!mirror_ || (!queued_ && disk_->saved)) return;
-    Patch patch = take_patch();
-    Result r = run_job(*disk_, patch);
-    if (r.outcome.kind != model::SaveOutcome::Kind::Written) {
-        Patch none;
-        r = run_job(*disk_, none);
-    }
-    if (r.outcome.kind == model::SaveOutcome::Kind::Written) return;
-    const std::string line = r.outcome.kind == model::SaveOutcome::Kind::HeldBack ? held_back_line(r.outcome.text) : r.outcome.text;
+    if (!queued_ && !unsaved_ && batch_.empty()) return;
+    auto attempt = [&] {
+        std::vector<model::Operation> ops = std::move(batch_);
+        batch_.clear();
+        Result r = run_job(*disk_, std::move(ops));
+        const model::SaveOutcome outcome = r.outcome;
+        take(std::move(r));
+        return outcome;
+    };
+    queued_ = false;
+    model::SaveOutcome outcome = attempt();
+    const bool lock_not_had = outcome.kind == model::SaveOutcome::Kind::Failed && outcome.text == model::lock_not_had_text(EWOULDBLOCK);
+    if (outcome.kind != model::SaveOutcome::Kind::Written && !lock_not_had) outcome = attempt();
+    if (outcome.kind == model::SaveOutcome::Kind::Written) return;
+    const std::string line = outcome.kind == model::SaveOutcome::Kind::HeldBack ? held_back_line(outcome.text) : outcome.text;
     std::fprintf(stderr, "corvelo: the last changes were not saved: %s\n", line.c_str());
 }
 

@@ -31,6 +31,8 @@ extern "C" __attribute__((visibility("default"))) int corvelo_window_main(const 
     // However the window mode ends, an install still downloading goes with it, and no save
     // on its way is dropped; nothing else is waited for.
     host->before_exit(corvelo::main::before_window_exit);
+    // Logging out or closing the terminal ends the window through the same close.
+    host->close_on_signals();
     // A finished install ends the process the same way: its script waits for that exit.
     appdeck::ui::banners::install_hooks().exit = [host](int code) { host->end(code); };
     host->run();

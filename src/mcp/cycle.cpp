@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
+#include "platform/os/held_file.hpp"
 #include "platform/os/lock.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
@@ -33,16 +33,19 @@ struct LoadedFile {
     std::optional<PrintedCockpit> printed;
     bool bytes_are_printed = false;
     Cockpit document;
-    // The stamp of the file those bytes were read from or written to.
+    // The stamp of the file those bytes were read from or written to, and that file, kept
+    // open so that no other file can take its inode.
     std::optional<platform::os::FileStamp> stamp;
+    std::shared_ptr<const platform::os::HeldFile> held;
 
     const std::string& file_bytes() const { return bytes_are_printed ? printed->text() : bytes; }
     // The file now holds exactly the printed form.
-    void saved(PrintedCockpit p, platform::os::FileStamp s) {
+    void saved(PrintedCockpit p, platform::os::FileStamp s, std::shared_ptr<const platform::os::HeldFile> h) {
         printed = std::move(p);
         bytes_are_printed = true;
         bytes.clear();
         stamp = s;
+        held = std::move(h);
     }
 };
 
@@ -55,7 +58,16 @@ std::optional<LoadedFile>& last_file() {
 // document held (its bytes and stamp), or no file at all.
 std::optional<FileSeen> seen_of(const LoadedFile* loaded) {
     if (!loaded) return std::nullopt;
-    return FileSeen{loaded->file_bytes(), loaded->stamp};
+    return FileSeen{loaded->file_bytes(), loaded->stamp, false, loaded->held};
+}
+
+// The largest id this process has read or given, so that it never gives one again.
+RowId& largest_id_seen() {
+    static RowId largest = 0;
+    return largest;
+}
+void see_ids(const Cockpit& doc) {
+    if (auto top = max_row_id(doc)) largest_id_seen() = std::max(largest_id_seen(), *top);
 }
 
 // How a save of the call went.
@@ -64,19 +76,21 @@ struct SaveResult {
     Saved kind = Saved::Written;
     std::string error;  // for Failed
     platform::os::FileStamp stamp;  // for Written
+    std::shared_ptr<const platform::os::HeldFile> held;  // for Written
 };
 
 // Replaces cockpit.json with the bytes only while it holds what the call read at its start (or
-// is still missing, when there was none); Newer when another writer saved in between.
-SaveResult save_against(const std::optional<FileSeen>& seen, std::string_view bytes, bool lock = true) {
-    Replaced r = replace_cockpit_checked(seen, lock, [&](const FileCheck& found) -> std::optional<std::string_view> {
+// is still missing, when there was none); Newer when a program that takes no lock wrote it in
+// between. The call holds the lock.
+SaveResult save_against(const std::optional<FileSeen>& seen, std::string_view bytes) {
+    Replaced r = replace_cockpit_checked(seen, false, [&](const FileCheck& found) -> std::optional<std::string_view> {
         const bool as_read = found.kind == FileCheck::Kind::Same || (found.kind == FileCheck::Kind::Missing && !seen);
         if (!as_read) return std::nullopt;
         return bytes;
     });
-    if (!r.attempted) return {Saved::Newer, {}, {}};
-    if (!r.written) return {Saved::Failed, std::move(r.written.error()), {}};
-    return {Saved::Written, {}, *r.written};
+    if (!r.attempted) return {Saved::Newer, {}, {}, {}};
+    if (!r.written) return {Saved::Failed, std::move(r.written.error()), {}, {}};
+    return {Saved::Written, {}, *r.written, std::move(r.held)};
 }
 
 // The tools that never change the document.
@@ -158,7 +172,7 @@ private:
 // document. None: this call is not such a call. Otherwise how the save went.
 std::optional<SaveResult> save_one_line(LoadedFile& loaded, const std::optional<FileSeen>& seen,
                                         std::string_view name, const json& arguments, const json& answer,
-                                        const SyncMark& mark, bool lock) {
+                                        const SyncMark& mark) {
     if (name != "update_line" && name != "set_follow_up") return std::nullopt;
     const auto table = parse_table_arg(arguments);
     if (!table || *table == TableKind::Actions || !answer.contains("id") || !answer["id"].is_number_unsigned())
@@ -171,25 +185,26 @@ std::optional<SaveResult> save_one_line(LoadedFile& loaded, const std::optional<
     while (pos < rows.size() && rows[pos].id != id) ++pos;
     if (pos == rows.size()) return std::nullopt;
 
-    // The splice below changes the bytes the file held: the check looks at the stamp alone (a
-    // file written again with the same bytes in between only costs a run more).
+    // The splice below changes the bytes the file held: the check looks at the held file alone
+    // (a file written again with the same bytes in between only costs a run more).
     std::optional<FileSeen> before = seen;
     if (before && loaded.bytes_are_printed) {
-        if (!before->stamp) return std::nullopt;
+        if (!before->held) return std::nullopt;
         before->bytes = {};
         before->stamp_only = true;
     }
     PrintedCockpit& printed = *loaded.printed;
     switch (printed.replace_line(*table, pos, rows[pos])) {
         case PrintedCockpit::Edit::NoSuchLine: return std::nullopt;
-        case PrintedCockpit::Edit::Unchanged: return SaveResult{Saved::Unchanged, {}, {}};
+        case PrintedCockpit::Edit::Unchanged: return SaveResult{Saved::Unchanged, {}, {}, {}};
         case PrintedCockpit::Edit::Changed: break;
     }
-    SaveResult saved = save_against(before, printed.text(), lock);
+    SaveResult saved = save_against(before, printed.text());
     if (saved.kind == Saved::Written) {
         loaded.bytes_are_printed = true;
         loaded.bytes.clear();
         loaded.stamp = saved.stamp;
+        loaded.held = saved.held;
     }
     return saved;
 }
@@ -206,8 +221,10 @@ enum class Held {
 // arguments before its first change, so a failing one has changed nothing; and whether a
 // successful one changed anything is read from the printed document, which the printer makes
 // equal exactly for equal documents. `seen` is what the call read of the file, none for no file.
+// Without the lock nothing is written: a reading tool's answer stands and
+// what the post sync found is found again next time.
 ToolResult run_call(LoadedFile& loaded, const std::optional<FileSeen>& seen, std::string_view name,
-                    const json& arguments, Day today, bool lock, Held& held) {
+                    const json& arguments, Day today, const platform::os::FolderLock& lock, Held& held) {
     Cockpit& doc = loaded.document;
     const bool changing = is_changing_tool(name);
     if (changing && !loaded.printed) {
@@ -222,23 +239,34 @@ ToolResult run_call(LoadedFile& loaded, const std::optional<FileSeen>& seen, std
     SyncMark mark(doc);
     refresh_media_cache();
     sync_media_posts(doc, media_cache_snapshot(), today);
-    ToolResult result = call_cockpit_tool(doc, name, arguments, today);
+    ToolResult result = [&] {
+        // An id this process saw or gave is never given again, also when its line is gone.
+        IdFloor floor(largest_id_seen());
+        return call_cockpit_tool(doc, name, arguments, today);
+    }();
     if (!result) {
         mark.restore(doc);
         return result;
     }
     if (!changing && mark.unchanged(doc)) return result;
-    std::optional<SaveResult> saved = save_one_line(loaded, seen, name, arguments, *result, mark, lock);
+    if (!lock.held()) {
+        mark.restore(doc);
+        held = Held::Spoilt;
+        if (!changing) return result;
+        return std::unexpected(lock_not_had_text(lock.error()));
+    }
+    see_ids(doc);
+    std::optional<SaveResult> saved = save_one_line(loaded, seen, name, arguments, *result, mark);
     std::optional<PrintedCockpit> printed;
     if (!saved) {
         printed.emplace(doc);
         if (changing && printed->text() == loaded.printed->text()) return result;
-        saved = save_against(seen, printed->text(), lock);
+        saved = save_against(seen, printed->text());
     }
     switch (saved->kind) {
         case Saved::Unchanged: return result;
         case Saved::Written:
-            if (printed) loaded.saved(std::move(*printed), saved->stamp);
+            if (printed) loaded.saved(std::move(*printed), saved->stamp, std::move(saved->held));
             return result;
         case Saved::Newer: held = Held::Rerun; return result;
         case Saved::Failed: break;
@@ -267,14 +295,15 @@ ToolResult call_cockpit_tool(Cockpit& cockpit, std::string_view name, const json
 
 namespace {
 
-// Reads cockpit.json into `last` unless it still holds the document held there (its stamp is
-// looked at first, then its bytes); `last` is none when there is no file or it does not read as
-// a document. An error text when the file cannot be read, or does not parse and is still there.
-std::optional<std::string> read_cockpit_file(const std::string& path, std::optional<LoadedFile>& last,
-                                             std::optional<std::string>& unparsable) {
-    if (last && last->stamp) {
+// Reads cockpit.json into `last` unless it still holds the document held there (the held file
+// with its stamp, else the same bytes); `last` is none when there is no file. An error text
+// when the file cannot be read or does not read as a document: the call never runs on a stand-in
+// for a file that is there, so a window holding its document never meets a sample week in its
+// place (it moves such a file aside itself and writes what it holds).
+std::optional<std::string> read_cockpit_file(const std::string& path, std::optional<LoadedFile>& last) {
+    if (last && last->held) {
         auto stamp = platform::os::stamp_of(path);
-        if (stamp && *stamp == *last->stamp) return std::nullopt;
+        if (stamp && *stamp == last->held->stamp()) return std::nullopt;
     }
     platform::os::FileStamp stamp;
     auto read = platform::os::read_file_unless(path, last ? std::string_view(last->file_bytes()) : std::string_view(),
@@ -283,39 +312,36 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
         const int e = read.error();
         last.reset();
         if (e == ENOENT || e == ENOTDIR) return std::nullopt;
-        // Never run on a stand-in document: a save would replace the user's file.
         return fmt::format("Couldn't read {}: {}", path, platform::os::os_error_text(e));
     }
     // An empty file never counts as the document held: no document prints as nothing.
     if (!*read && last && !last->file_bytes().empty()) {
         last->stamp = stamp;
+        last->held = platform::os::HeldFile::hold(path, stamp);
         return std::nullopt;
     }
     std::string bytes = *read ? std::move(**read) : std::string();
     last.reset();
-    if (auto doc = cockpit_from_json(bytes)) last = LoadedFile{std::move(bytes), std::nullopt, false, std::move(*doc), stamp};
-    else unparsable = std::move(doc.error());
+    auto doc = cockpit_from_json(bytes);
+    if (!doc) return fmt::format("Couldn't read {}: {}", path, doc.error());
+    see_ids(*doc);
+    last = LoadedFile{std::move(bytes), std::nullopt, false, std::move(*doc), stamp, platform::os::HeldFile::hold(path, stamp)};
     return std::nullopt;
 }
 
 // One run of the call on the file as it is now.
-ToolResult run_once(std::string_view name, const json& arguments, Day today, bool lock, Held& held) {
+ToolResult run_once(std::string_view name, const json& arguments, Day today, const platform::os::FolderLock& lock,
+                    Held& held) {
     const std::string path = cockpit_path().string();
     auto& last = last_file();
-    std::optional<std::string> unparsable;
-    if (auto failed = read_cockpit_file(path, last, unparsable)) return std::unexpected(std::move(*failed));
+    if (auto failed = read_cockpit_file(path, last)) return std::unexpected(std::move(*failed));
 
     LoadedFile fresh;
     LoadedFile* loaded = last ? &*last : nullptr;
     if (!loaded) {
-        // No file, or one that does not parse: storage gives the sample week (and moves an
-        // unparsable file aside). It is remembered only once it has been saved.
+        // No file: the sample week, remembered only once it has been saved.
         fresh.document = load_cockpit();
         loaded = &fresh;
-        // An unparsable file that could not be moved aside is still there: never replace it.
-        struct stat st {};
-        if (unparsable && ::lstat(path.c_str(), &st) == 0)
-            return std::unexpected(fmt::format("Couldn't read {}: {}", path, *unparsable));
     }
     const std::optional<FileSeen> seen = loaded == &fresh ? std::nullopt : seen_of(loaded);
     ToolResult result = run_call(*loaded, seen, name, arguments, today, lock, held);
@@ -324,30 +350,26 @@ ToolResult run_once(std::string_view name, const json& arguments, Day today, boo
     return result;
 }
 
-// After this many runs that lost to another writer, the call holds the lock from its read to
-// its save, so that it ends even while the other writer saves without pause.
-constexpr int RUNS_BEFORE_LOCKING = 20;
+// Runs again after a program that takes no lock wrote the file in between, this many times.
+constexpr int MOST_RUNS = 5;
 
 }  // namespace
 
 ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day today) {
-    // A call is a function of the document and its arguments: run on the newer document, its
-    // answer describes what is in the file.
-    for (int run = 1; run < RUNS_BEFORE_LOCKING; ++run) {
-        Held held = Held::Kept;
-        ToolResult result = run_once(name, arguments, today, true, held);
-        if (held != Held::Rerun) return result;
-    }
+    // The lock is held from the read to the replace, so no other writer saves in between. A
+    // call that cannot have it reads all the same but writes nothing.
     std::error_code ec;
     std::filesystem::create_directories(data_folder(), ec);
     platform::os::FolderLock lock(data_folder(), LOCK_PATIENCE);
-    Held held = Held::Kept;
-    ToolResult result = run_once(name, arguments, today, !lock.held(), held);
-    // Another writer that holds the lock and keeps saving: the change is not kept, and the
-    // answer must not say it is.
-    if (held == Held::Rerun)
-        return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
-    return result;
+    // A call is a function of the document and its arguments: run on the newer document, its
+    // answer describes what is in the file.
+    for (int run = 1;; ++run) {
+        Held held = Held::Kept;
+        ToolResult result = run_once(name, arguments, today, lock, held);
+        if (held != Held::Rerun) return result;
+        if (run == MOST_RUNS)
+            return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
+    }
 }
 
 }  // namespace corvelo::mcp

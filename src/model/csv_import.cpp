@@ -133,6 +133,7 @@ public:
             }
         if (t == TableKind::Contacts || contact_field_) contacts_.emplace(c);
         top_ = max_row_id(c);
+        if (id_floor() != 0 && (!top_ || *top_ < id_floor())) top_ = id_floor();
     }
 
     void take(const platform::csv::Record& rec, ImportCounts& counts) {

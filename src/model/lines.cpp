@@ -47,8 +47,17 @@ std::optional<RowId> max_row_id(const Cockpit& c) {
     return best;
 }
 
+namespace {
+thread_local RowId floor_now = 0;
+}  // namespace
+
+IdFloor::IdFloor(RowId largest) : before_(floor_now) { floor_now = std::max(floor_now, largest); }
+IdFloor::~IdFloor() { floor_now = before_; }
+RowId id_floor() { return floor_now; }
+
 RowId next_row_id(const Cockpit& c) {
     auto top = max_row_id(c);
+    if (floor_now != 0 && (!top || *top < floor_now)) top = floor_now;
     if (!top) return 1;
     if (*top < UINT64_MAX) return *top + 1;
     // No id lies above the largest one: take the smallest id no line holds, so that an id is

@@ -33,9 +33,28 @@ const Row* find_row(const Cockpit& c, TableKind t, RowId id);
 // The largest id over the five tables; none when every table is empty.
 std::optional<RowId> max_row_id(const Cockpit& c);
 
-// The id a new line gets now: one more than the largest id, 1 for an empty cockpit. When the
-// largest id is already 18446744073709551615, the smallest id above 0 that no line holds.
+// The id a new line gets now: one more than the larger of the largest id and the id floor of
+// this thread (below), 1 for an empty cockpit. When that is already 18446744073709551615, the
+// smallest id above 0 that no line holds.
 RowId next_row_id(const Cockpit& c);
+
+// While one lives, new lines made on this thread get ids above `largest`: a writer passes the
+// largest id it has seen or given (read, written or deleted), so that an id it once knew never
+// comes back for another line when the line that held it was deleted. Floors nest; the
+// largest one counts.
+class IdFloor {
+public:
+    explicit IdFloor(RowId largest);
+    ~IdFloor();
+    IdFloor(const IdFloor&) = delete;
+    IdFloor& operator=(const IdFloor&) = delete;
+
+private:
+    RowId before_;
+};
+
+// The floor of this thread now; 0 when none is set.
+RowId id_floor();
 
 // Appends a line with the cells and gives its id. Runs no cell rule.
 RowId add_row(Cockpit& c, TableKind t, Cells cells);

@@ -34,18 +34,6 @@ namespace {
 constexpr const char* FILE_NAME = "cockpit.json";
 constexpr const char* ASIDE_STEM = "cockpit.unreadable";
 
-// The bytes this process last saved, loaded or adopted. A holder that ends abnormally leaves
-// the value poisoned for the rest of the process.
-struct LastSaved {
-    std::mutex lock;
-    std::optional<std::string> bytes;
-    bool poisoned = false;
-};
-LastSaved& last_saved() {
-    static LastSaved v;
-    return v;
-}
-
 // Set while a cockpit.json exists that this process could not read (or could not move aside):
 // the document in memory was built without it, so no save may replace it.
 std::atomic<bool> protect_file{false};
@@ -158,27 +146,6 @@ namespace {
 platform::os::ReadLimit cockpit_limit() { return {MAX_COCKPIT_BYTES}; }
 }  // namespace
 
-namespace {
-// Remembers bytes already printed from the document (the printer gives the same bytes again).
-void remember_bytes(std::string bytes) {
-    auto& v = last_saved();
-    std::lock_guard guard(v.lock);
-    if (!v.poisoned) v.bytes = std::move(bytes);
-}
-}  // namespace
-
-void remember_saved_bytes(const Cockpit& c) {
-    auto& v = last_saved();
-    std::lock_guard guard(v.lock);
-    if (v.poisoned) return;
-    try {
-        v.bytes = cockpit_to_json(c);
-    } catch (...) {
-        v.poisoned = true;
-        throw;
-    }
-}
-
 Cockpit load_cockpit() { return load_cockpit_file().document; }
 
 LoadedCockpit load_cockpit_file() {
@@ -194,14 +161,13 @@ LoadedCockpit load_cockpit_file() {
     } else if (auto read = cockpit_from_json(*bytes)) {
         set_protected(false);
         doc = std::move(*read);
-        out.known = KnownFile{std::move(*bytes), stamp};
+        out.known = KnownFile{std::move(*bytes), stamp, platform::os::HeldFile::hold(folder / FILE_NAME, stamp)};
     } else {
         errno = 0;
         out.moved_to = move_aside(cockpit_target());
         set_protected(!out.moved_to, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }
-    remember_saved_bytes(doc);
     return out;
 }
 
@@ -231,7 +197,8 @@ FileCheck check_cockpit(const std::optional<FileSeen>& known) {
         out.kind = FileCheck::Kind::Missing;
         return out;
     }
-    if (stamp && known && known->stamp == *stamp) {
+    // The held file cannot have lent its inode to another: its stamp is its own.
+    if (stamp && known && known->held && known->held->stamp() == *stamp) {
         out.stamp = *stamp;
         return out;
     }
@@ -256,34 +223,37 @@ FileCheck check_cockpit(const std::optional<FileSeen>& known) {
     return out;
 }
 
+std::string lock_not_had_text(int error) {
+    if (error == EWOULDBLOCK || error == 0)
+        return fmt::format("Couldn't save {}: another process holds the cockpit", cockpit_path().string());
+    return fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(error));
+}
+
+std::optional<fs::path> move_cockpit_aside() { return move_aside(cockpit_target()); }
+
 Replaced replace_cockpit_checked(const std::optional<FileSeen>& known, bool lock,
                                  const std::function<std::optional<std::string_view>(const FileCheck&)>& decide) {
     const fs::path folder = data_folder();
     std::error_code ec;
     fs::create_directories(folder, ec);
-    // Without the folder the write below fails and says why; a lock not had is waited for no
-    // longer: a stuck writer must not stop this one.
-    std::optional<platform::os::FolderLock> held;
-    if (lock) held.emplace(folder, LOCK_PATIENCE);
     Replaced out;
+    std::optional<platform::os::FolderLock> held;
+    if (lock) {
+        held.emplace(folder, LOCK_PATIENCE);
+        if (!held->held()) {
+            out.locked = false;
+            out.written = std::unexpected(lock_not_had_text(held->error()));
+            return out;
+        }
+    }
     out.found = check_cockpit(known);
     std::optional<std::string_view> bytes = decide(out.found);
     if (!bytes) return out;
     out.attempted = true;
     out.written = write_cockpit_bytes(*bytes);
+    // Opened again while the lock keeps other writers out: the file written, not a later one.
+    if (out.written) out.held = platform::os::HeldFile::hold(cockpit_target(), *out.written);
     return out;
-}
-
-void save_cockpit(const Cockpit& c) { (void)save_cockpit_checked(c); }
-
-SaveOutcome save_cockpit_checked(const Cockpit& c) {
-    // The file this document was built without may be gone by now; then nothing is lost.
-    if (auto held = saves_held_back()) return {SaveOutcome::Kind::HeldBack, std::move(*held)};
-    std::string bytes = cockpit_to_json(c);
-    auto written = write_cockpit_bytes(bytes);
-    if (!written) return {SaveOutcome::Kind::Failed, std::move(written.error())};
-    remember_bytes(std::move(bytes));
-    return {};
 }
 
 std::optional<std::string> saves_held_back() {
@@ -301,26 +271,6 @@ std::optional<std::string> held_back_reason() {
     std::lock_guard guard(r.lock);
     if (!protect_file) return std::nullopt;
     return r.text;
-}
-
-std::optional<Cockpit> reload_if_changed() {
-    auto bytes = platform::os::read_file(data_folder() / FILE_NAME, cockpit_limit());
-    if (!bytes) return std::nullopt;
-    auto& v = last_saved();
-    std::lock_guard guard(v.lock);
-    if (v.poisoned) return std::nullopt;
-    if (v.bytes && *v.bytes == *bytes) return std::nullopt;
-    try {
-        auto read = cockpit_from_json(*bytes);
-        if (!read) return std::nullopt;
-        v.bytes = std::move(*bytes);
-        // The file is this process's document now, so saving it back loses nothing.
-        set_protected(false);
-        return std::move(*read);
-    } catch (...) {
-        v.poisoned = true;
-        throw;
-    }
 }
 
 }  // namespace corvelo::model

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/contact_field.hpp"
 
 #include <algorithm>
@@ -200,8 +201,7 @@ Node ContactField(Scope& cx, const FieldProps& p) {
             if (o.id == *linked) shown = o.name.empty() ? std::string("Contact without a name") : o.name;
 
     auto on_contact_select = [cockpit, table = p.table, id = p.id, key = std::string(p.column.key)](const std::string& picked) {
-        auto doc = cockpit.write();
-        model::set_cell(*doc, table, id, key, picked);
+        edit(cockpit, {model::SetCell{table, id, key, picked}});
     };
     Ui u = ui;
     auto on_open_contact = [u, linked] { u.open_line(Page::Contacts, *linked); };

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/detail.hpp"
 
 #include <fmt/format.h>
@@ -49,12 +50,8 @@ void focus_first_field(platform::webui::Page& page, RowId id) {
 }
 
 void duplicate_line(const Ui& ui, const Signal<model::Cockpit>& cockpit, model::TableKind table, RowId id) {
-    model::DuplicateOutcome copy;
-    {
-        auto doc = cockpit.write();
-        copy = model::duplicate_row(*doc, table, id);
-    }
-    if (copy.found) ui.selected.set(copy.id);
+    model::Applied copy = edit(cockpit, {model::DuplicateLine{table, id}});
+    if (copy.found) ui.selected.set(copy.made.front());
 }
 
 Node Detail(Scope& cx, const DetailProps& p) {
@@ -69,6 +66,17 @@ Node Detail(Scope& cx, const DetailProps& p) {
         return true;
     });
 
+    // The fields' keys change when another line opens, not when this one took another id.
+    struct Shown {
+        RowId id;
+        std::uint64_t opened = 0;
+    };
+    Shown& shown = use_once(cx, [&] { return Shown{p.id}; });
+    if (shown.id != p.id) {
+        if (!was_renumbered(shown.id, p.id)) ++shown.opened;
+        shown.id = p.id;
+    }
+
     const model::Row* found = model::find_row(cockpit.read(), p.table, p.id);
     if (!found) return empty();
     const model::Row line = *found;
@@ -77,7 +85,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     const std::string title_text = named.empty() ? std::string("New line") : std::string(named);
 
     auto fields = each(model::columns(p.table), [&](const model::ColumnDef& column) {
-        return keyed(fmt::format("{}-{}", p.id, column.key),
+        return keyed(fmt::format("{}-{}", shown.opened, column.key),
                      component(Field, FieldProps{column, std::string(model::cell(line, column.key)), p.id, p.table}));
     });
     auto history = p.table == model::TableKind::Contacts ? component(History, HistoryProps{p.id}) : empty();
@@ -88,8 +96,7 @@ Node Detail(Scope& cx, const DetailProps& p) {
     auto on_confirm_delete = [ask, ui, cockpit, table = p.table, id = p.id] {
         ask.set(std::nullopt);
         ui.selected.set(std::nullopt);
-        auto doc = cockpit.write();
-        model::delete_row(*doc, table, id);
+        edit(cockpit, {model::DeleteLine{table, id}});
     };
 
     const bool asking = ask.read() == p.id;

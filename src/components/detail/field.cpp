@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/field.hpp"
 
 #include <fmt/format.h>
@@ -44,8 +45,7 @@ Node Field(Scope& cx, const FieldProps& p) {
     // Every editor writes through here: one write access per event, which notifies the
     // panel and the save.
     auto write_cell = [cockpit, table = p.table, id = p.id, key = std::string(p.column.key)](std::string text) {
-        auto doc = cockpit.write();
-        model::set_cell(*doc, table, id, key, std::move(text));
+        edit(cockpit, {model::SetCell{table, id, key, std::move(text)}});
     };
     auto caption = [&] { return span(text(std::string(p.column.label))); };
 
@@ -79,8 +79,7 @@ Node Field(Scope& cx, const FieldProps& p) {
     case ColumnKind::FollowUpDate: {
         auto on_follow_up_date_input = write_cell;
         auto on_postpone_field = [cockpit, table = p.table, id = p.id, today] {
-            auto doc = cockpit.write();
-            model::postpone_follow_up(*doc, table, id, model::kWeekInDays, today);
+            edit(cockpit, {model::PostponeFollowUp{table, id, model::kWeekInDays, today}});
         };
         auto on_clear_follow_up = [write_cell] { write_cell(std::string()); };
         return div({cls("field field-short")}, caption(),

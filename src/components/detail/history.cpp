@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/history.hpp"
 
 #include <fmt/format.h>
@@ -61,12 +62,10 @@ Node History(Scope& cx, const HistoryProps& p) {
 
     auto on_log_action = [ui, cockpit, contact = p.contact, page = cx.page()]() mutable {
         const model::Day today = ui.today.peek();
-        model::RowId added = 0;
-        {
-            auto doc = cockpit.write();
-            added = model::add_row(*doc, model::TableKind::Actions, model::default_cells(model::TableKind::Actions, today));
-            model::set_cell(*doc, model::TableKind::Actions, added, model::keys::contact, model::id_text(contact));
-        }
+        const model::RowId added =
+            edit(cockpit, {model::AddLine{model::TableKind::Actions, model::default_cells(model::TableKind::Actions, today)}})
+                .made.front();
+        edit(cockpit, {model::SetCell{model::TableKind::Actions, added, std::string(model::keys::contact), model::id_text(contact)}});
         ui.open_line(Page::Actions, added);
         focus_first_field(page, added);
     };

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/detail/media_field.hpp"
 
 #include <fmt/format.h>
@@ -61,8 +62,7 @@ Node MediaField(Scope& cx, const FieldProps& p) {
     if (linked_item && !linked_offered) media_options.emplace_back(linked_item->id, linked_item->title);
 
     auto on_media_select = [cockpit, table = p.table, id = p.id, key = std::string(p.column.key)](const std::string& picked) {
-        auto doc = cockpit.write();
-        model::set_cell(*doc, table, id, key, picked);
+        edit(cockpit, {model::SetCell{table, id, key, picked}});
     };
 
     auto linked_line = [&] {

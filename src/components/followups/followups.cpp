@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/followups/followups.hpp"
 
 #include <fmt/format.h>
@@ -145,12 +146,12 @@ Node Item(Scope& cx, const model::FollowUp& e) {
                blank(e.what) ? empty() : span({cls("followup-what")}, text(e.what))),
         button({cls("btn btn-small"), title("Ask again a week from now"),
                 on_click([cockpit, table, id, today] {
-                    cockpit.update([&](model::Cockpit& c) { model::postpone_follow_up(c, table, id, model::kWeekInDays, today); });
+                    edit(cockpit, {model::PostponeFollowUp{table, id, model::kWeekInDays, today}});
                 })},
                text("In a week")),
         button({cls("btn btn-small"), title("Followed up: clear the date"),
                 on_click([cockpit, table, id, key = std::string(kind->day_key)] {
-                    cockpit.update([&](model::Cockpit& c) { model::set_cell(c, table, id, key, std::string()); });
+                    edit(cockpit, {model::SetCell{table, id, key, std::string()}});
                 })},
                text("Done")));
 }

@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/sheet/csv_dialogs.hpp"
 
 #include <expected>
@@ -71,13 +72,10 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
         co_return;
     }
 
-    const auto& lines = read.value().lines;
-    model::ImportOutcome outcome;
-    {
-        auto doc = cockpit.write();
-        if (lines) outcome = model::add_csv_lines(*doc, table, *lines, today);
-        else outcome = std::unexpected(lines.error());
-    }
+    auto& lines = read.value().lines;
+    const model::ImportOutcome outcome =
+        lines ? edit(cockpit, {model::ImportLines{table, std::make_shared<const model::CsvLines>(std::move(*lines)), today}}).imported
+              : model::ImportOutcome(std::unexpected(lines.error()));
     filter.set(std::nullopt);
     search.set(std::string());
     notice.set(model::import_report_text(table, name, outcome));

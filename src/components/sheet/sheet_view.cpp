@@ -1,3 +1,4 @@
+#include "src/components/ui/edit.hpp"
 #include "src/components/sheet/sheet_view.hpp"
 
 #include <fmt/format.h>
@@ -118,14 +119,10 @@ Node SheetView(Scope& cx, const SheetProps& p) {
     auto on_new_line = [ui, cockpit_signal, today, table, page] {
         ui.filter.set(std::nullopt);
         ui.search.set(std::string());
-        model::RowId id = 0;
-        {
-            auto doc = cockpit_signal.write();
-            model::Cells cells;
-            for (const auto& c : model::columns(table))
-                if (auto d = model::default_cell(c, today)) cells.insert_or_assign(std::move(d->first), std::move(d->second));
-            id = model::add_row(*doc, table, std::move(cells));
-        }
+        model::Cells cells;
+        for (const auto& c : model::columns(table))
+            if (auto d = model::default_cell(c, today)) cells.insert_or_assign(std::move(d->first), std::move(d->second));
+        const model::RowId id = edit(cockpit_signal, {model::AddLine{table, std::move(cells)}}).made.front();
         ui.selected.set(id);
         detail::focus_first_field(*page, id);
     };

@@ -14,6 +14,7 @@
 #include "platform/runtime/clock.hpp"
 #include "platform/webui/test_host.hpp"
 #include "src/components/sheet/sheet_view.hpp"
+#include "src/components/ui/edit.hpp"
 #include "src/components/ui/ui.hpp"
 #include "src/main/app.hpp"
 #include "src/main/saving.hpp"
@@ -64,8 +65,7 @@ Node Probe(Scope& cx) {
                component(ItemsProbe),
                span({cls("page")}, text(std::to_string(static_cast<int>(ui.page.read())))),
                button({cls("add"), on_click([state] {
-                           auto w = state.write();
-                           corvelo::model::add_row(*w, TableKind::Contacts, {{"name", "Typed in the window"}});
+                           corvelo::components::edit(state, {corvelo::model::AddLine{TableKind::Contacts, {{"name", "Typed in the window"}}}});
                        })},
                       text("+")));
 }
@@ -208,13 +208,22 @@ TEST_F(AppTest, AnotherProcesssDocumentIsAdoptedAtTheNextTickAndWrittenBackOnceA
     EXPECT_EQ(inode(file()), back) << "once";
 }
 
-TEST_F(AppTest, AHalfWrittenFileIsIgnoredAndTheNextWholeOneAdopted) {
+// A file cut short by another program is kept aside at the next tick and the window's document,
+// which is whole, goes in its place; the window says where the file went.
+TEST_F(AppTest, ACutFileIsKeptAsideAndTheWindowsDocumentWrittenInItsPlace) {
     open();
     const std::string theirs = corvelo::model::cockpit_to_json(two_contacts());
     const std::string mine = host->text(".contacts");
     write_file(file(), theirs.substr(0, theirs.size() / 2));
-    host->advance(milliseconds(3000));
+    host->advance(milliseconds(1500));
+    ASSERT_TRUE(settle_saves(*host));
+    idle();
+    host->settle();
     EXPECT_EQ(host->text(".contacts"), mine);
+    EXPECT_EQ(read_file(folder() / "cockpit.unreadable.json"), theirs.substr(0, theirs.size() / 2));
+    EXPECT_EQ(host->text(".storage-moved .storage-problem-text"),
+              fmt::format("Couldn't read {}; it was kept as {}. This window's cockpit was saved in its place.",
+                          file().string(), (folder() / "cockpit.unreadable.json").string()));
     write_file(file(), theirs);
     host->advance(milliseconds(1500));
     EXPECT_EQ(host->text(".contacts"), "2");
@@ -374,10 +383,10 @@ TEST_F(AppTest, AWindowLineThatTakesAnotherIdKeepsItsSelection) {
     ASSERT_TRUE(settle_saves(*host));
     idle();
     ASSERT_EQ(state().contacts.size(), 4u);
-    EXPECT_EQ(state().contacts[2].cells.at("name"), "Typed in the window");
-    EXPECT_EQ(state().contacts[2].id, 4u);
-    EXPECT_EQ(state().contacts[3].cells.at("name"), "Added by the assistant");
-    EXPECT_EQ(state().contacts[3].id, 3u);
+    EXPECT_EQ(state().contacts[2].cells.at("name"), "Added by the assistant");
+    EXPECT_EQ(state().contacts[2].id, 3u);
+    EXPECT_EQ(state().contacts[3].cells.at("name"), "Typed in the window");
+    EXPECT_EQ(state().contacts[3].id, 4u);
     EXPECT_EQ(ui.selected.peek(), corvelo::model::RowId(4));
 }
 

@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,19 +230,22 @@ TEST_F(Cycle, ADataFolderThatCannotBeMadeFailsOnlyTheChanges) {
     EXPECT_EQ(testsupport::read_file(home.path() / "corvelo"), "a file where the folder should be");
 }
 
-TEST_F(Cycle, AnUnparsableFileIsMovedAsideOrLeftAlone) {
-    testsupport::write_file(file(), "not a cockpit");
-    EXPECT_EQ(json::parse(call("overview", nullptr))["today"], "2025-03-05");
-    EXPECT_EQ(testsupport::read_file(home.path() / "corvelo" / "cockpit.unreadable.json"), "not a cockpit");
-    EXPECT_TRUE(corvelo::model::cockpit_from_json(testsupport::read_file(file())).has_value());
-
-    // When no name is free to move it aside, it stays, and no call replaces it.
-    testsupport::write_file(file(), "still not a cockpit");
-    for (int n = 2; n < 1000; ++n)
-        testsupport::write_file(home.path() / "corvelo" / fmt::format("cockpit.unreadable.{}.json", n), "taken");
-    const std::string answer = call("add_line", json{{"table", "goals"}, {"cells", json::object()}});
-    EXPECT_EQ(answer.rfind("Couldn't read " + file().string() + ": ", 0), 0u) << answer;
-    EXPECT_EQ(testsupport::read_file(file()), "still not a cockpit");
+// A file that is there but does not read is never stood in for: a window holding its document
+// moves it aside and writes what it holds; a sample week here would be taken for the cockpit.
+TEST_F(Cycle, AnEmptyOrCutFileIsAnsweredAsUnreadableAndLeftAsItIs) {
+    const std::string whole = corvelo::model::cockpit_to_json(synced_small());
+    for (const std::string& broken : {std::string(), whole.substr(0, whole.size() / 2), std::string("not a cockpit")}) {
+        testsupport::write_file(file(), broken);
+        for (const auto& [tool, args] : std::vector<std::pair<std::string, json>>{
+                 {"overview", nullptr}, {"add_line", json{{"table", "goals"}, {"cells", {{"goal", "New"}}}}}}) {
+            const std::string answer = call(tool, args);
+            EXPECT_EQ(answer.rfind("Couldn't read " + file().string() + ": ", 0), 0u) << answer;
+        }
+        EXPECT_EQ(testsupport::read_file(file()), broken);
+        EXPECT_FALSE(fs::exists(home.path() / "corvelo" / "cockpit.unreadable.json"));
+    }
+    write_document(synced_small());
+    EXPECT_EQ(json::parse(call("list_lines", json{{"table", "goals"}}))["matching"], 3) << "whole again: read as it is";
 }
 
 TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {
@@ -255,38 +256,9 @@ TEST_F(Cycle, NoFileStartsFromTheSampleWeek) {
 
 }  // namespace
 
-namespace {
-
-// Waits until some process has read cockpit.json to its end and closed it.
-class ReadWatch {
-public:
-    explicit ReadWatch(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC)) {
-        ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE);
-    }
-    ~ReadWatch() { ::close(fd_); }
-    bool wait_for_read() {
-        alignas(inotify_event) char buf[4096];
-        for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) return false;
-            const ssize_t n = ::read(fd_, buf, sizeof buf);
-            for (ssize_t at = 0; at < n;) {
-                auto* e = reinterpret_cast<inotify_event*>(buf + at);
-                if (e->len > 0 && std::string_view(e->name) == "cockpit.json") return true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
-// The other writer saves after the call has read the file and before it replaces it: the lock
-// the test holds keeps the call waiting in between.
-TEST_F(Cycle, AWriterSavingBetweenTheCallsReadAndItsSaveMakesTheCallRunAgainOnItsDocument) {
+// Another writer holds the lock while the call starts and saves: the call waits for it and runs
+// on what it saved.
+TEST_F(Cycle, ACallWaitsForTheLockAndRunsOnWhatItsHolderSaved) {
     struct Case {
         const char* tool;
         json args;
@@ -317,17 +289,15 @@ TEST_F(Cycle, AWriterSavingBetweenTheCallsReadAndItsSaveMakesTheCallRunAgainOnIt
         Cockpit theirs = synced_small();
         c.theirs(theirs);
 
-        ReadWatch watch(file().parent_path());
         std::optional<platform::os::FolderLock> lock;
         lock.emplace(file().parent_path(), std::chrono::milliseconds(0));
         ASSERT_TRUE(lock->held());
         std::string answer;
         std::thread server([&] { answer = call(c.tool, c.args); });
-        const bool read = watch.wait_for_read();
-        const bool wrote = read && corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(theirs));
+        const bool wrote = corvelo::model::write_cockpit_bytes(corvelo::model::cockpit_to_json(theirs)).has_value();
         lock.reset();
         server.join();
-        ASSERT_TRUE(read && wrote);
+        ASSERT_TRUE(wrote);
 
         auto on_disk = corvelo::model::cockpit_from_json(testsupport::read_file(file()));
         ASSERT_TRUE(on_disk);

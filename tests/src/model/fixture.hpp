@@ -1,6 +1,9 @@
 #pragma once
 // Small builders for cockpit documents in tests.
 #include "src/model/cockpit.hpp"
+#include <memory>
+
+#include "src/model/csv_import.hpp"
 #include "src/model/lines.hpp"
 
 namespace fixture {
@@ -25,6 +28,11 @@ inline std::string cell_of(const Cockpit& c, TableKind t, RowId id, std::string_
 inline bool has_cell(const Cockpit& c, TableKind t, RowId id, std::string_view key) {
     const Row* r = corvelo::model::find_row(c, t, id);
     return r && r->cells.contains(key);
+}
+
+// The lines of a CSV text, read for an import operation; the text must have a heading line.
+inline std::shared_ptr<const corvelo::model::CsvLines> csv_lines(TableKind t, std::string_view text) {
+    return std::make_shared<const corvelo::model::CsvLines>(corvelo::model::read_csv_lines(t, text).value());
 }
 
 }  // namespace fixture

@@ -1,11 +1,17 @@
 #include "src/model/storage.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -50,6 +56,9 @@ Cockpit doc(std::string goal) {
 
 bool is_sample(const Cockpit& c) { return c.contacts.size() == 5 && c.goals.size() == 3 && c.actions.size() == 5; }
 
+// A writer's save of a whole document.
+void save(const Cockpit& c) { ASSERT_TRUE(write_cockpit_bytes(cockpit_to_json(c))); }
+
 }  // namespace
 
 TEST_F(Storage, DataFolderFollowsTheEnvironment) {
@@ -64,15 +73,11 @@ TEST_F(Storage, DataFolderFollowsTheEnvironment) {
     ::setenv("HOME", home.c_str(), 1);
 }
 
-TEST_F(Storage, FirstStartSavesAndReloadsNothingOfItsOwn) {
-    Cockpit c = load_cockpit();
-    EXPECT_TRUE(is_sample(c));
+TEST_F(Storage, FirstStartGivesTheSampleWeekAndWritesNothing) {
+    LoadedCockpit c = load_cockpit_file();
+    EXPECT_TRUE(is_sample(c.document));
+    EXPECT_EQ(c.known, std::nullopt);
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    save_cockpit(c);
-    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(c));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
 }
 
 TEST_F(Storage, TheSampleWeekIsTheWeekOfTheClocksToday) {
@@ -86,37 +91,6 @@ TEST_F(Storage, TheSampleWeekIsTheWeekOfTheClocksToday) {
 TEST_F(Storage, EmptyObjectIsAnEmptyDocument) {
     testsupport::write_file(file, "{}");
     EXPECT_EQ(load_cockpit(), Cockpit{});
-    // The file was not in printed form: the next reload adopts it once.
-    EXPECT_EQ(reload_if_changed(), Cockpit{});
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-}
-
-TEST_F(Storage, AdoptsAnotherProcessesWriteExactlyOnce) {
-    save_cockpit(doc("mine"));
-    load_cockpit();
-    testsupport::write_file(file, cockpit_to_json(doc("theirs")));
-    EXPECT_EQ(reload_if_changed(), doc("theirs"));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    // The same document with a final line end: bytes differ, adopted once, saved back printed.
-    testsupport::write_file(file, cockpit_to_json(doc("theirs")) + "\n");
-    auto again = reload_if_changed();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, doc("theirs"));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    save_cockpit(*again);
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("theirs")));
-}
-
-TEST_F(Storage, HalfWrittenOrBrokenFileIsIgnoredByReload) {
-    save_cockpit(doc("mine"));
-    std::string full = cockpit_to_json(doc("theirs"));
-    testsupport::write_file(file, full.substr(0, full.size() / 2));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    EXPECT_EQ(testsupport::read_file(file), full.substr(0, full.size() / 2));
-    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
-    testsupport::write_file(file, full);
-    EXPECT_EQ(reload_if_changed(), doc("theirs"));
 }
 
 TEST_F(Storage, UnparsableFileIsMovedAsideWithoutReplacingEarlierOnes) {
@@ -135,47 +109,33 @@ TEST_F(Storage, UnparsableFileIsMovedAsideWithoutReplacingEarlierOnes) {
     EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.2.json"), "second");
     EXPECT_EQ(testsupport::read_file(folder / "cockpit.unreadable.3.json"), "third");
     // Nothing protects a file that has been moved: the sample may be saved.
-    save_cockpit(sample);
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(sample));
+    EXPECT_EQ(saves_held_back(), std::nullopt);
 }
 
-TEST_F(Storage, ExistingButUnreadableFileIsNeverOverwritten) {
+TEST_F(Storage, ExistingButUnreadableFileHoldsSavesBackUntilItIsGoneOrTakenIn) {
     fs::create_directories(folder);
     // A file that exists but cannot be opened, for any user (root included): a symlink loop.
     fs::create_symlink("cockpit.json", file);
-    Cockpit sample = load_cockpit();
-    EXPECT_TRUE(is_sample(sample));
-    save_cockpit(sample);
-    EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    save_cockpit(sample);
-    EXPECT_TRUE(fs::is_symlink(file));
-    EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
+    EXPECT_TRUE(is_sample(load_cockpit()));
+    ASSERT_TRUE(saves_held_back());
+    EXPECT_EQ(saves_held_back()->rfind("Couldn't read " + file.string() + ": ", 0), 0u);
+    EXPECT_TRUE(saves_held_back()) << "still there";
+    release_hold();
+    EXPECT_EQ(saves_held_back(), std::nullopt) << "read and taken in";
 
-    // Readable again: the reload adopts it, and saves go ahead from then on.
+    load_cockpit();
+    ASSERT_TRUE(saves_held_back());
     fs::remove(file);
-    testsupport::write_file(file, cockpit_to_json(doc("kept")));
-    EXPECT_EQ(reload_if_changed(), doc("kept"));
-    save_cockpit(doc("next"));
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("next")));
-}
-
-TEST_F(Storage, UnreadableFileGoneMeansNothingToProtect) {
-    fs::create_directories(folder);
-    fs::create_symlink("cockpit.json", file);
-    Cockpit sample = load_cockpit();
-    fs::remove(file);
-    save_cockpit(sample);
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(sample));
+    EXPECT_EQ(saves_held_back(), std::nullopt) << "gone: nothing to protect";
 }
 
 TEST_F(Storage, NoReadPermissionIsProtectedToo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     testsupport::write_file(file, cockpit_to_json(doc("secret")));
     ::chmod(file.c_str(), 0);
-    save_cockpit(load_cockpit());
+    load_cockpit();
+    EXPECT_TRUE(saves_held_back());
     ::chmod(file.c_str(), 0600);
-    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("secret")));
 }
 
 TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
@@ -185,7 +145,7 @@ TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
         for (RowId i = 1; i <= 3000; ++i) c.contacts.push_back(row(i, {{"name", mark + std::to_string(i)}}));
         return c;
     };
-    save_cockpit(big("start"));
+    save(big("start"));
     const std::string a = cockpit_to_json(big("a")), b = cockpit_to_json(big("b"));
     pid_t kids[2];
     for (int k = 0; k < 2; ++k) {
@@ -193,7 +153,7 @@ TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
             Cockpit mine = big(k == 0 ? "a" : "b");
-            for (int i = 0; i < 40; ++i) save_cockpit(mine);
+            for (int i = 0; i < 40; ++i) (void)write_cockpit_bytes(cockpit_to_json(mine));
             ::_exit(0);
         }
     }
@@ -213,28 +173,37 @@ TEST_F(Storage, ConcurrentSavesFromTwoProcessesLeaveAWholeFile) {
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
 }
 
-TEST_F(Storage, FailedSavesLeaveNoTemporaryFileAndRememberNothing) {
-    // The rename cannot replace a folder standing where the file should be.
-    fs::create_directories(file / "inside");
-    save_cockpit(doc("lost"));
+// Once the rename happened the file is saved: a folder that then fails to sync (here its
+// opening fails, in a child process whose system calls say so) is logged, not reported.
+TEST_F(Storage, AFolderThatFailsToSyncAfterTheRenameDoesNotFailTheSave) {
+    fs::create_directories(folder);
+    save(doc("before"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // openat with exactly the flags a folder is opened with to sync it fails with EIO.
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog prog{static_cast<unsigned short>(std::size(code)), code};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0) ::_exit(2);
+        ::_exit(write_cockpit_bytes(cockpit_to_json(doc("after"))) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as failed, 2: no filter";
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("after")));
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
-    EXPECT_TRUE(fs::is_directory(file));
-    fs::remove_all(file);
-
-    // A file standing where the folder should be: nothing can be written.
-    fs::remove_all(folder);
-    testsupport::write_file(folder, "not a folder");
-    save_cockpit(doc("lost"));
-    EXPECT_EQ(testsupport::read_file(folder), "not a folder");
-    fs::remove(folder);
-
-    // Nothing was remembered: the same document written by someone else is adopted.
-    testsupport::write_file(file, cockpit_to_json(doc("lost")));
-    EXPECT_EQ(reload_if_changed(), doc("lost"));
 }
 
-// The write behind save_cockpit, for callers that must tell a failure: the same replacement,
-// and the system's reason when it fails.
+// Every save's write: the whole file replaced, or the system's reason, with no temporary
+// file left behind.
 TEST_F(Storage, WritingBytesReplacesTheFileOrSaysWhyNot) {
     ASSERT_TRUE(write_cockpit_bytes("{}\n"));
     EXPECT_EQ(testsupport::read_file(file), "{}\n");
@@ -260,8 +229,8 @@ TEST_F(Storage, APipeInPlaceOfTheFileNeitherBlocksNorIsReplaced) {
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     Cockpit sample = load_cockpit();  // must not wait for a writer
     EXPECT_TRUE(is_sample(sample));
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
-    save_cockpit(sample);
+    EXPECT_TRUE(saves_held_back());
+    EXPECT_EQ(check_cockpit(std::nullopt).kind, FileCheck::Kind::Unreadable);
     EXPECT_TRUE(fs::is_fifo(file));
 }
 
@@ -286,7 +255,7 @@ TEST_F(Storage, ASaveRemovesOnlyTheTemporaryFilesOfProcessesThatNoLongerRun) {
     testsupport::write_file(folder / fmt::format("cockpit.{}-0.json.tmp", dead), "{\n  \"go");
     testsupport::write_file(folder / fmt::format("cockpit.{}-12.json.tmp", dead), "");
 
-    save_cockpit(doc("saved"));
+    save(doc("saved"));
     ::kill(alive, SIGKILL);
     ::waitpid(alive, nullptr, 0);
 
@@ -305,7 +274,7 @@ TEST_F(Storage, ALinkedFileStaysALinkAndTheFileItPointsToIsReplaced) {
     fs::create_symlink(synced / "mine.json", file);
     EXPECT_EQ(cockpit_target(), synced / "mine.json");
     EXPECT_EQ(load_cockpit(), doc("before"));
-    save_cockpit(doc("after"));
+    save(doc("after"));
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(testsupport::read_file(synced / "mine.json"), cockpit_to_json(doc("after")));
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"})) << "no temporary file left here";
@@ -337,7 +306,7 @@ TEST_F(Storage, AnUnparsableLinkedFileIsMovedAsideBesideItselfAndTheLinkStays) {
     ASSERT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(fs::read_symlink(file), "../synced/mine.json");
     // Both processes go on writing the synced file through the link.
-    save_cockpit(loaded.document);
+    save(loaded.document);
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(testsupport::read_file(synced / "mine.json"), cockpit_to_json(loaded.document));
     EXPECT_EQ(names(), (std::vector<std::string>{"cockpit.json"}));
@@ -353,70 +322,81 @@ TEST_F(Storage, AFileAboveOneGibibyteIsNotReadAndNeverReplaced) {
     }
     EXPECT_TRUE(is_sample(load_cockpit()));
     EXPECT_EQ(held_back_reason(), "Couldn't read " + file.string() + ": File too large (os error 27)");
-    EXPECT_EQ(save_cockpit_checked(doc("lost")).kind, SaveOutcome::Kind::HeldBack);
+    EXPECT_TRUE(saves_held_back());
+    EXPECT_EQ(check_cockpit(std::nullopt).kind, FileCheck::Kind::Unreadable);
     EXPECT_EQ(fs::file_size(file), MAX_COCKPIT_BYTES + 1);
-    EXPECT_EQ(reload_if_changed(), std::nullopt);
     fs::remove(file);
 }
 
-TEST_F(Storage, TheCheckLooksAtTheStampFirstAndAtTheBytesOnlyWhenItMoved) {
+TEST_F(Storage, TheCheckTrustsTheStampOnlyOfTheFileItHoldsAndElseComparesTheBytes) {
     using Kind = FileCheck::Kind;
     EXPECT_EQ(check_cockpit(std::nullopt).kind, Kind::Missing);
-    auto stamp = write_cockpit_bytes("{}");
-    ASSERT_TRUE(stamp);
-    const KnownFile mine{"{}", *stamp};
-    EXPECT_EQ(check_cockpit(mine.seen()).kind, Kind::Same);
+    Replaced first = replace_cockpit_checked(std::nullopt, true, [](const FileCheck&) { return std::optional<std::string_view>("{}"); });
+    ASSERT_TRUE(first.written && first.held);
+    const KnownFile held{"{}", *first.written, first.held};
+    EXPECT_EQ(check_cockpit(held.seen()).kind, Kind::Same);
     EXPECT_EQ(check_cockpit(std::nullopt).kind, Kind::Changed) << "a file where there was none";
 
-    // The same bytes written again by someone else: same, and the new stamp is given.
+    // The same bytes written again by someone else: the same document, with its new stamp.
     auto again = write_cockpit_bytes("{}");
-    FileCheck same = check_cockpit(mine.seen());
+    FileCheck same = check_cockpit(held.seen());
     EXPECT_EQ(same.kind, Kind::Same);
     EXPECT_EQ(same.stamp, *again);
-    FileSeen stamp_only{{}, *stamp, true};
-    EXPECT_EQ(check_cockpit(stamp_only).kind, Kind::Changed) << "without the bytes, another stamp is a change";
+    EXPECT_EQ(check_cockpit(FileSeen{{}, *first.written, true, first.held}).kind, Kind::Changed)
+        << "without the bytes, another file is a change";
 
-    (void)write_cockpit_bytes("{\"goals\": []}");
-    FileCheck changed = check_cockpit(mine.seen());
+    // Another document of the same size, given the very stamp the writer knows (an inode that
+    // came back, a file time that repeats): without the file held, the bytes tell.
+    ASSERT_TRUE(write_cockpit_bytes("[]"));
+    auto now = platform::os::stamp_of(file);
+    ASSERT_TRUE(now);
+    const KnownFile by_stamp{"{}", *now, nullptr};
+    FileCheck changed = check_cockpit(by_stamp.seen());
     EXPECT_EQ(changed.kind, Kind::Changed);
-    EXPECT_EQ(changed.bytes, "{\"goals\": []}");
+    EXPECT_EQ(changed.bytes, "[]");
 
     fs::remove(file);
     fs::create_directories(file);
-    FileCheck unreadable = check_cockpit(mine.seen());
+    FileCheck unreadable = check_cockpit(held.seen());
     EXPECT_EQ(unreadable.kind, Kind::Unreadable);
     EXPECT_EQ(unreadable.error, EISDIR);
     fs::remove(file);
-    EXPECT_EQ(check_cockpit(mine.seen()).kind, Kind::Missing);
+    EXPECT_EQ(check_cockpit(held.seen()).kind, Kind::Missing);
 }
 
-TEST_F(Storage, ACheckAndReplaceWaitsForTheLockAtMostASecondThenGoesAhead) {
+// The lock is waited for; a writer that cannot have it writes nothing.
+TEST_F(Storage, ACheckAndReplaceWithoutTheLockInTimeWritesNothing) {
     fs::create_directories(folder);
-    auto started = std::chrono::steady_clock::now();
+    save(doc("theirs"));
     auto write_mine = [](const FileCheck&) -> std::optional<std::string_view> { return "{}"; };
+    auto started = std::chrono::steady_clock::now();
     {
-        // Another writer holds the lock and never lets go.
+        // Another writer holds the lock and never lets go (stopped, say).
         platform::os::FolderLock other(folder, std::chrono::milliseconds(0));
         ASSERT_TRUE(other.held());
         Replaced r = replace_cockpit_checked(std::nullopt, true, write_mine);
-        EXPECT_TRUE(r.attempted && r.written);
+        EXPECT_FALSE(r.locked);
+        EXPECT_FALSE(r.attempted);
+        ASSERT_FALSE(r.written);
+        EXPECT_EQ(r.written.error(), "Couldn't save " + file.string() + ": another process holds the cockpit");
         const auto waited = std::chrono::steady_clock::now() - started;
-        EXPECT_GE(waited, std::chrono::milliseconds(900));
-        EXPECT_LT(waited, std::chrono::seconds(3));
+        EXPECT_GE(waited, LOCK_PATIENCE - std::chrono::milliseconds(100));
+        EXPECT_LT(waited, LOCK_PATIENCE + std::chrono::seconds(2));
     }
-    EXPECT_EQ(testsupport::read_file(file), "{}");
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("theirs")));
 
-    // The decision sees the check: a file that changed is left as it is.
+    // Once it is free it is not waited for, and the decision sees the check.
     started = std::chrono::steady_clock::now();
-    Replaced kept = replace_cockpit_checked(KnownFile{"[]", std::nullopt}.seen(), true,
+    Replaced kept = replace_cockpit_checked(KnownFile{"[]", std::nullopt, nullptr}.seen(), true,
                                             [](const FileCheck& f) -> std::optional<std::string_view> {
                                                 if (f.kind != FileCheck::Kind::Same) return std::nullopt;
                                                 return "lost";
                                             });
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500)) << "a free lock is not waited for";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_TRUE(kept.locked);
     EXPECT_FALSE(kept.attempted);
     EXPECT_EQ(kept.found.kind, FileCheck::Kind::Changed);
-    EXPECT_EQ(testsupport::read_file(file), "{}");
+    EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("theirs")));
 }
 
 TEST_F(Storage, AMovedAsideFileIsNamedByTheLoad) {
