@@ -401,9 +401,15 @@ class Session:
         self._call("DELETE", "/actions")
 
     def settle(self):
-        """Waits until what the page shows now has been painted."""
+        """Waits until what the page shows now has been painted, with its transitions ended (a
+        look that changed fades its colours in), for at most two seconds."""
         self.execute_async("const done = arguments[arguments.length - 1];"
-                           "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));")
+                           "const until = performance.now() + 2000;"
+                           "const moving = () => document.getAnimations().some(a => a.playState === 'running'"
+                           " && a.effect && a.effect.getTiming().iterations !== Infinity);"
+                           "const paint = () => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));"
+                           "const wait = () => (moving() && performance.now() < until) ? setTimeout(wait, 16) : paint();"
+                           "wait();")
 
     def screenshot(self, name):
         self.settle()

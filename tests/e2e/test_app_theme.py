@@ -33,6 +33,11 @@ def is_light(s):
     return s.execute("return document.body.classList.contains('light');")
 
 
+def fading(s):
+    """Whether any colour of the page is still on its way to the look just set."""
+    return s.execute("return document.getAnimations().some(a => a.playState === 'running');")
+
+
 class Theme(unittest.TestCase):
     def test_the_window_follows_the_desktops_colour_scheme(self):
         s = open_window(env)
@@ -43,11 +48,13 @@ class Theme(unittest.TestCase):
             s.screenshot(f"app_light_{width}")
         set_scheme(1)
         harness.wait_until(lambda: not is_light(s), what="the dark look")
+        self.assertFalse(fading(s), "a change of look is drawn at once")
         for width in (650, 900, 1320):
             resize(s, width)
             s.screenshot(f"app_dark_{width}")
         set_scheme(0)  # no preference counts as light
         harness.wait_until(lambda: is_light(s), what="the light look again")
+        self.assertFalse(fading(s), "a change of look is drawn at once")
 
 
 if __name__ == "__main__":
