@@ -58,7 +58,7 @@ void Session::receive(std::string_view message) {
         }
         // The page was loaded again: it lost its nodes and scripts. Send the whole tree again.
         last_seq_ = 0;
-        hub_->fail_all(std::string(PAGE_RELOADED));
+        hub_->fail_all(std::string(kPageReloaded));
         tree_->replay();
         send_batch(true);
         return;

@@ -119,10 +119,10 @@ Checked<TableKind> parse_table_arg(const json& arguments) {
     auto text = required_text_arg(arguments, "table");
     if (!text) return std::unexpected(text.error());
     const std::string reduced = normalize_label(*text);
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         if (table_key(t) == reduced || normalize_label(table_title(t)) == reduced) return t;
     std::string keys;
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         if (!keys.empty()) keys += ", ";
         keys += table_key(t);
     }

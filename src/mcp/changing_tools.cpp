@@ -33,7 +33,7 @@ std::string write_message(std::string_view path, std::string_view why) {
 
 // The whole file, or why it could not be read: only a regular file, up to the import's limit.
 Checked<std::string> read_whole_file(const std::string& path) {
-    const platform::os::ReadLimit limit{MAX_IMPORT_BYTES};
+    const platform::os::ReadLimit limit{kMaxImportBytes};
     auto bytes = platform::os::read_file(path, limit);
     if (!bytes) return std::unexpected(platform::os::file_error_text(bytes.error(), limit));
     return std::move(*bytes);

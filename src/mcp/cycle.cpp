@@ -116,7 +116,7 @@ bool is_changing_tool(std::string_view name) {
 class SyncMark {
 public:
     explicit SyncMark(const Cockpit& doc) : posts_(doc.posts) {
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             const auto& rows = doc.table(t);
             sizes_[table_index(t)] = rows.size();
             for (const ColumnDef& c : columns(t)) {
@@ -133,7 +133,7 @@ public:
 
     bool unchanged(const Cockpit& doc) const {
         if (!(doc.posts == posts_)) return false;
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             const auto& rows = doc.table(t);
             if (rows.size() != sizes_[table_index(t)]) return false;
             for (const auto& [key, cells] : media_[table_index(t)])
@@ -149,7 +149,7 @@ public:
     // Puts the document back as it was when the mark was taken.
     void restore(Cockpit& doc) {
         doc.posts = std::move(posts_);
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             auto& rows = doc.table(t);
             rows.resize(std::min(rows.size(), sizes_[table_index(t)]));
             for (auto& [key, cells] : media_[table_index(t)])
@@ -307,7 +307,7 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
     }
     platform::os::FileStamp stamp;
     auto read = platform::os::read_file_unless(path, last ? std::string_view(last->file_bytes()) : std::string_view(),
-                                               {MAX_COCKPIT_BYTES}, &stamp);
+                                               {kMaxCockpitBytes}, &stamp);
     if (!read) {
         const int e = read.error();
         last.reset();
@@ -351,7 +351,7 @@ ToolResult run_once(std::string_view name, const json& arguments, Day today, con
 }
 
 // Runs again after a program that takes no lock wrote the file in between, this many times.
-constexpr int MOST_RUNS = 5;
+constexpr int kMostRuns = 5;
 
 }  // namespace
 
@@ -360,14 +360,14 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     // call that cannot have it reads all the same but writes nothing.
     std::error_code ec;
     std::filesystem::create_directories(data_folder(), ec);
-    platform::os::FolderLock lock(data_folder(), LOCK_PATIENCE);
+    platform::os::FolderLock lock(data_folder(), kLockPatience);
     // A call is a function of the document and its arguments: run on the newer document, its
     // answer describes what is in the file.
     for (int run = 1;; ++run) {
         Held held = Held::Kept;
         ToolResult result = run_once(name, arguments, today, lock, held);
         if (held != Held::Rerun) return result;
-        if (run == MOST_RUNS)
+        if (run == kMostRuns)
             return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
     }
 }

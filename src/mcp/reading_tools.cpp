@@ -81,7 +81,7 @@ ToolResult overview(const Cockpit& cockpit, Day today) {
                                      {"more", in_week.size() >= 30 ? in_week.size() - 30 : 0}};
 
     json tables = json::array();
-    for (TableKind t : ALL_TABLES) tables.push_back(table_overview_json(cockpit, t));
+    for (TableKind t : kAllTables) tables.push_back(table_overview_json(cockpit, t));
     out["tables"] = std::move(tables);
     return out;
 }

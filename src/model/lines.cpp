@@ -41,7 +41,7 @@ const Row* find_row(const Cockpit& c, TableKind t, RowId id) {
 
 std::optional<RowId> max_row_id(const Cockpit& c) {
     std::optional<RowId> best;
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t))
             if (!best || r.id > *best) best = r.id;
     return best;
@@ -63,7 +63,7 @@ RowId next_row_id(const Cockpit& c) {
     // No id lies above the largest one: take the smallest id no line holds, so that an id is
     // never given to two lines. The lines cannot hold every 64-bit value, so one is free.
     std::vector<RowId> used;
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t)) used.push_back(r.id);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());

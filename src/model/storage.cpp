@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* FILE_NAME = "cockpit.json";
-constexpr const char* ASIDE_STEM = "cockpit.unreadable";
+constexpr const char* kFileName = "cockpit.json";
+constexpr const char* kAsideStem = "cockpit.unreadable";
 
 // Set while a cockpit.json exists that this process could not read (or could not move aside):
 // the document in memory was built without it, so no save may replace it.
@@ -76,7 +76,7 @@ bool move_no_replace(const fs::path& from, const fs::path& to) {
 std::optional<fs::path> move_aside(const fs::path& from) {
     const fs::path folder = from.parent_path();
     for (int n = 1; n < 1000; ++n) {
-        fs::path to = folder / (n == 1 ? fmt::format("{}.json", ASIDE_STEM) : fmt::format("{}.{}.json", ASIDE_STEM, n));
+        fs::path to = folder / (n == 1 ? fmt::format("{}.json", kAsideStem) : fmt::format("{}.{}.json", kAsideStem, n));
         if (move_no_replace(from, to)) return to;
     }
     return std::nullopt;
@@ -127,7 +127,7 @@ fs::path data_folder() {
     return fs::path("corvelo");
 }
 
-fs::path cockpit_path() { return data_folder() / FILE_NAME; }
+fs::path cockpit_path() { return data_folder() / kFileName; }
 
 fs::path cockpit_target() {
     fs::path p = cockpit_path();
@@ -143,7 +143,7 @@ fs::path cockpit_target() {
 }
 
 namespace {
-platform::os::ReadLimit cockpit_limit() { return {MAX_COCKPIT_BYTES}; }
+platform::os::ReadLimit cockpit_limit() { return {kMaxCockpitBytes}; }
 }  // namespace
 
 Cockpit load_cockpit() { return load_cockpit_file().document; }
@@ -154,18 +154,18 @@ LoadedCockpit load_cockpit_file() {
     LoadedCockpit out;
     Cockpit& doc = out.document;
     platform::os::FileStamp stamp;
-    auto bytes = platform::os::read_file(folder / FILE_NAME, cockpit_limit(), &stamp);
+    auto bytes = platform::os::read_file(folder / kFileName, cockpit_limit(), &stamp);
     if (!bytes) {
-        set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
+        set_protected(!is_absent(bytes.error()), read_failure(folder / kFileName, bytes.error()));
         doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
         set_protected(false);
         doc = std::move(*read);
-        out.known = KnownFile{std::move(*bytes), stamp, platform::os::HeldFile::hold(folder / FILE_NAME, stamp)};
+        out.known = KnownFile{std::move(*bytes), stamp, platform::os::HeldFile::hold(folder / kFileName, stamp)};
     } else {
         errno = 0;
         out.moved_to = move_aside(cockpit_target());
-        set_protected(!out.moved_to, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
+        set_protected(!out.moved_to, read_failure(folder / kFileName, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }
     return out;
@@ -174,7 +174,7 @@ LoadedCockpit load_cockpit_file() {
 std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes) {
     const fs::path folder = data_folder();
     auto failed = [&](int e) {
-        return std::unexpected(fmt::format("Couldn't save {}: {}", (folder / FILE_NAME).string(), platform::os::os_error_text(e)));
+        return std::unexpected(fmt::format("Couldn't save {}: {}", (folder / kFileName).string(), platform::os::os_error_text(e)));
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -239,7 +239,7 @@ Replaced replace_cockpit_checked(const std::optional<FileSeen>& known, bool lock
     Replaced out;
     std::optional<platform::os::FolderLock> held;
     if (lock) {
-        held.emplace(folder, LOCK_PATIENCE);
+        held.emplace(folder, kLockPatience);
         if (!held->held()) {
             out.locked = false;
             out.written = std::unexpected(lock_not_had_text(held->error()));

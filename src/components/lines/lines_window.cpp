@@ -264,7 +264,7 @@ Lines& use_lines(Scope& cx, const LinesConfig& config) {
             for (;;) {
                 auto m = co_await channel.recv();
                 // A page loaded again lost the reporting script: it is put back.
-                if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
+                if (!m && m.error() == platform::webui::kPageReloaded) break;
                 if (!m) co_return;
                 if (state->take(*m)) tick.set(0);
             }

@@ -20,7 +20,7 @@ function linesReport(send, cfg) {
   const reached = (spacers) => (jump === 'start' ? spacers[0] : spacers[spacers.length - 1]).offsetHeight < 1;
   const gliding = () => performance.now() < glideUntil;
   const typing = (el) => el.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName);
-  const SCROLL_KEYS = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' '];
+  const kScrollKeys = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' '];
   const area = () => document.querySelector(cfg.scroll);
   const shownForm = (sc) => {
     for (let i = 0; i < cfg.forms.length; ++i) {
@@ -115,7 +115,7 @@ function linesReport(send, cfg) {
       report();
       return;
     }
-    if (SCROLL_KEYS.includes(e.key)) glideUntil = performance.now() + 500;
+    if (kScrollKeys.includes(e.key)) glideUntil = performance.now() + 500;
     if (e.key === 'ArrowUp' || e.key === 'PageUp') pinned = false;
   };
   const onWheel = (e) => {
