@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/held_file.hpp"
 #include "platform/os/lock.hpp"
@@ -312,7 +313,7 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
         const int e = read.error();
         last.reset();
         if (e == ENOENT || e == ENOTDIR) return std::nullopt;
-        return fmt::format("Couldn't read {}: {}", path, platform::os::os_error_text(e));
+        return platform::os::couldnt_read_text(path, platform::os::os_error_text(e));
     }
     // An empty file never counts as the document held: no document prints as nothing.
     if (!*read && last && !last->file_bytes().empty()) {
@@ -323,7 +324,7 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
     std::string bytes = *read ? std::move(**read) : std::string();
     last.reset();
     auto doc = cockpit_from_json(bytes);
-    if (!doc) return fmt::format("Couldn't read {}: {}", path, doc.error());
+    if (!doc) return platform::os::couldnt_read_text(path, doc.error());
     see_ids(*doc);
     last = LoadedFile{std::move(bytes), std::nullopt, false, std::move(*doc), stamp, platform::os::HeldFile::hold(path, stamp)};
     return std::nullopt;
@@ -368,7 +369,7 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         ToolResult result = run_once(name, arguments, today, lock, held);
         if (held != Held::Rerun) return result;
         if (run == kMostRuns)
-            return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
+            return std::unexpected(platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
     }
 }
 

@@ -139,7 +139,9 @@ Row* contact_by_id_text(Cockpit& c, std::string_view text) {
     return const_cast<Row*>(contact_by_id_text(static_cast<const Cockpit&>(c), text));
 }
 
-std::string week_text(Day today) { return fmt::format("W{:02}", platform::text::iso_week(today)); }
+std::string week_number_text(unsigned week) { return fmt::format("W{:02}", week); }
+
+std::string week_text(Day today) { return week_number_text(platform::text::iso_week(today)); }
 
 std::optional<std::pair<std::string, std::string>> default_cell(const ColumnDef& col, Day today) {
     switch (col.kind) {

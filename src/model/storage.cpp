@@ -21,6 +21,7 @@
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/lock.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
@@ -54,7 +55,7 @@ void set_protected(bool on, std::string why = {}) {
     r.text = on ? std::move(why) : std::string();
 }
 std::string read_failure(const fs::path& p, int err) {
-    return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
+    return platform::os::couldnt_read_text(p.string(), platform::os::os_error_text(err));
 }
 
 
@@ -174,7 +175,7 @@ LoadedCockpit load_cockpit_file() {
 std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes) {
     const fs::path folder = data_folder();
     auto failed = [&](int e) {
-        return std::unexpected(fmt::format("Couldn't save {}: {}", (folder / kFileName).string(), platform::os::os_error_text(e)));
+        return std::unexpected(platform::os::couldnt_save_text((folder / kFileName).string(), platform::os::os_error_text(e)));
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -225,8 +226,8 @@ FileCheck check_cockpit(const std::optional<FileSeen>& known) {
 
 std::string lock_not_had_text(int error) {
     if (error == EWOULDBLOCK || error == 0)
-        return fmt::format("Couldn't save {}: another process holds the cockpit", cockpit_path().string());
-    return fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(error));
+        return platform::os::couldnt_save_text(cockpit_path().string(), "another process holds the cockpit");
+    return platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(error));
 }
 
 std::optional<fs::path> move_cockpit_aside() { return move_aside(cockpit_target()); }
