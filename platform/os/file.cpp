@@ -210,7 +210,7 @@ namespace {
 // exist yet (the links stay, and the new file is made where they point).
 std::expected<fs::path, int> link_target(const fs::path& path) {
     fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops < kMostLinkHops; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) return p;

@@ -133,7 +133,7 @@ fs::path cockpit_path() { return data_folder() / kFileName; }
 fs::path cockpit_target() {
     fs::path p = cockpit_path();
     // As the system follows links, but also to a file that does not exist yet.
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops < platform::os::kMostLinkHops; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
         fs::path to = fs::read_symlink(p, ec);

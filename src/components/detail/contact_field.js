@@ -13,6 +13,7 @@ function contactField(send, data) {
   'use strict';
   const kRow = 30;      // an entry's height in px, as the stylesheet draws it
   const kMargin = 8;    // entries drawn past the view on each side
+  const kShownRows = 10;  // entries the list shows before it scrolls
   let list = null;
   const entries = () => {
     if (!list) {
@@ -66,7 +67,7 @@ function contactField(send, data) {
   const place = (el) => {
     const r = el.getBoundingClientRect();
     const below = innerHeight - r.bottom - 8, above = r.top - 8;
-    const want = Math.min(shown.length, 10) * kRow + 40;
+    const want = Math.min(shown.length, kShownRows) * kRow + 40;
     pop.style.left = Math.max(4, Math.min(r.left, innerWidth - Math.max(r.width, 240) - 4)) + 'px';
     pop.style.width = Math.max(r.width, 240) + 'px';
     const up = below < Math.min(want, 200) && above > below;
@@ -80,7 +81,7 @@ function contactField(send, data) {
   const draw = () => {
     if (!pop) return;
     space.style.height = (shown.length * kRow) + 'px';
-    const top = scroller.scrollTop, height = scroller.clientHeight || kRow * 10;
+    const top = scroller.scrollTop, height = scroller.clientHeight || kRow * kShownRows;
     const first = Math.max(0, Math.floor(top / kRow) - kMargin);
     const last = Math.min(shown.length, Math.ceil((top + height) / kRow) + kMargin);
     const keep = new Map();
@@ -108,7 +109,7 @@ function contactField(send, data) {
   };
 
   const reveal = () => {
-    const h = scroller.clientHeight || kRow * 10;
+    const h = scroller.clientHeight || kRow * kShownRows;
     const at = active * kRow;
     if (at < scroller.scrollTop) scroller.scrollTop = at;
     else if (at + kRow > scroller.scrollTop + h) scroller.scrollTop = at + kRow - h;
@@ -192,7 +193,7 @@ function contactField(send, data) {
     el.dispatchEvent(new Event('change', {bubbles: true}));
   };
 
-  const page = () => Math.max(1, Math.floor((scroller.clientHeight || kRow * 10) / kRow) - 1);
+  const page = () => Math.max(1, Math.floor((scroller.clientHeight || kRow * kShownRows) / kRow) - 1);
 
   const onKey = (e) => {
     const el = field();
