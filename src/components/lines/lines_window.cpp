@@ -204,6 +204,8 @@ bool Lines::take(const nlohmann::json& m) {
         try {
             serial_seen = std::stoull(w->get<std::string>());
         } catch (...) {
+            // A window number that reads as none stays 0, which no drawn window has (they
+            // count from 1): its heights are simply not taken, and the next report brings them.
         }
         for (const auto& d : windows_) {
             if (d.serial != serial_seen || d.ids.size() != h->size()) continue;
