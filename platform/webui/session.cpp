@@ -23,7 +23,7 @@ Session::Session(runtime::Executor& ex, Sink to_page, Node root)
       tree_(std::make_unique<detail::Reconciler>(*this, *edits_, timings_)), alive_(std::make_shared<bool>(true)) {
     hub_->ex = &ex_;
     hub_->send = [this](std::string m) { sink_(std::move(m)); };
-    logger_ = [](const std::string& line) { std::fprintf(stderr, "corvelo ui: %s\n", line.c_str()); };
+    logger_ = [](const std::string& line) { std::fprintf(stderr, "corvelo: ui: %s\n", line.c_str()); };
 }
 
 Session::~Session() {
