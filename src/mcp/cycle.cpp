@@ -369,7 +369,8 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
         ToolResult result = run_once(name, arguments, today, lock, held);
         if (held != Held::Rerun) return result;
         if (run == kMostRuns)
-            return std::unexpected(platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
+            return std::unexpected(
+                platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
     }
 }
 

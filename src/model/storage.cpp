@@ -175,7 +175,8 @@ LoadedCockpit load_cockpit_file() {
 std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes) {
     const fs::path folder = data_folder();
     auto failed = [&](int e) {
-        return std::unexpected(platform::os::couldnt_save_text((folder / kFileName).string(), platform::os::os_error_text(e)));
+        return std::unexpected(
+            platform::os::couldnt_save_text((folder / kFileName).string(), platform::os::os_error_text(e)));
     };
     std::error_code ec;
     fs::create_directories(folder, ec);

@@ -92,9 +92,12 @@ std::expected<void, std::string> open_claude_config() {
     if (!exists) {
         const std::filesystem::path folder = file->parent_path();
         std::filesystem::create_directories(folder, ec);
-        if (ec) return std::unexpected(platform::os::couldnt_make_text(display_path(folder), platform::os::os_error_text(ec)));
+        if (ec)
+            return std::unexpected(
+                platform::os::couldnt_make_text(display_path(folder), platform::os::os_error_text(ec)));
         if (!create_exclusively(*file, kEmptyConfig))
-            return std::unexpected(platform::os::couldnt_make_text(display_path(*file), platform::os::last_os_error_text()));
+            return std::unexpected(
+                platform::os::couldnt_make_text(display_path(*file), platform::os::last_os_error_text()));
     }
     auto opened = platform::os::open_as_text(*file);
     if (!opened) return std::unexpected(platform::os::couldnt_open_text(display_path(*file), opened.error()));
