@@ -32,7 +32,7 @@ GtkHost::GtkHost(const WindowSettings& settings, webui::Node root) : impl_(std::
     }, std::move(root));
     // In window mode the framework's log lines go to standard output.
     impl->session->set_logger([](const std::string& line) {
-        std::fprintf(stdout, "corvelo ui: %s\n", line.c_str());
+        std::fprintf(stdout, "corvelo: ui: %s\n", line.c_str());
         std::fflush(stdout);
     });
     impl->window = std::make_unique<WebWindow>(settings, [impl](std::string_view message) {

@@ -138,7 +138,7 @@ void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReas
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                         : "was ended";
-    std::fprintf(stdout, "corvelo ui: the page's web process %s; the page is loaded again\n", why);
+    std::fprintf(stdout, "corvelo: the page's web process %s; the page is loaded again\n", why);
     std::fflush(stdout);
     webkit_web_view_load_uri(view, std::string(kPageUri).c_str());
 }

@@ -13,10 +13,10 @@
 //   struct Link { std::string app, label; std::uint64_t size = 0; };
 //   std::expected<Link, std::string> parse_link(std::string_view bytes) {
 //       using namespace platform::json;
-//       static constexpr std::string_view KEYS[] = {"app", "label", "size"};
+//       static constexpr std::string_view kKeys[] = {"app", "label", "size"};
 //       Link link;
 //       auto st = read_document(bytes, [&](Reader& r) -> Status {
-//           auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+//           auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
 //               switch (field) {
 //                   case 0: return r.read_string(link.app);
 //                   case 1: return r.read_string(link.label);
@@ -24,7 +24,7 @@
 //               }
 //           });
 //           if (!seen) return std::unexpected(seen.error());
-//           return require(*seen, KEYS, 0b011);           // app and label are required
+//           return require(*seen, kKeys, 0b011);           // app and label are required
 //       });
 //       if (!st) return std::unexpected(st.error());
 //       return link;

@@ -46,7 +46,7 @@ private:
     int fd_;
 };
 
-constexpr std::size_t CHUNK = 1 << 16;
+constexpr std::size_t kChunk = 1 << 16;
 
 FileStamp stamp_from(const struct stat& st) {
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
@@ -84,7 +84,7 @@ std::expected<std::size_t, int> open_regular(const fs::path& path, Fd& fd, const
 // Reads the next chunk into buf: its length, 0 at the end, or the errno.
 std::expected<std::size_t, int> read_chunk(int fd, char* buf) {
     for (;;) {
-        ssize_t n = ::read(fd, buf, CHUNK);
+        ssize_t n = ::read(fd, buf, kChunk);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return std::unexpected(errno);
     }
@@ -121,7 +121,7 @@ std::expected<std::optional<std::string>, int> read_file_unless(const fs::path& 
     std::string out;
     if (!same) out.reserve(room_for(*size, limit) + 1);
     std::size_t offset = 0;
-    char buf[CHUNK];
+    char buf[kChunk];
     for (;;) {
         auto n = read_chunk(fd.get(), buf);
         if (!n) return std::unexpected(n.error());
@@ -210,7 +210,7 @@ namespace {
 // exist yet (the links stay, and the new file is made where they point).
 std::expected<fs::path, int> link_target(const fs::path& path) {
     fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops < kMostLinkHops; ++hops) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) return p;

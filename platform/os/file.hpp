@@ -28,6 +28,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Links followed one after another before the chain is taken for a loop, as the kernel does.
+inline constexpr int kMostLinkHops = 40;
+
 // The stamp of the file at `path` (a link is followed).
 std::expected<FileStamp, int> stamp_of(const std::filesystem::path& path);
 

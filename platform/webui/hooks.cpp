@@ -61,7 +61,8 @@ struct TaskHook : detail::HookBase {
     runtime::TaskHandle<void> handle;
 };
 
-// `type` names the component in the log, looked up only when a task fails.
+// `type` names the component in the log, looked up only when a task fails. A task whose
+// component has gone fails unlogged: its session may have gone with it.
 runtime::Task<void> guarded(runtime::Task<void> t, std::weak_ptr<bool> alive, Session* s, const void* type) {
     try {
         co_await std::move(t);

@@ -30,7 +30,7 @@ std::string js_literal(const nlohmann::json& v);
 
 // Why a channel ended when its page was loaded again (its web process was replaced): the
 // page lost the script, so a user that must go on opens the channel again.
-inline constexpr std::string_view PAGE_RELOADED = "the page was reloaded";
+inline constexpr std::string_view kPageReloaded = "the page was reloaded";
 
 // A long-lived script in the page whose side can send JSON messages to us. Closing it (or
 // dropping it) runs the script's cleanup in the page and ends recv().

@@ -23,7 +23,7 @@ Session::Session(runtime::Executor& ex, Sink to_page, Node root)
       tree_(std::make_unique<detail::Reconciler>(*this, *edits_, timings_)), alive_(std::make_shared<bool>(true)) {
     hub_->ex = &ex_;
     hub_->send = [this](std::string m) { sink_(std::move(m)); };
-    logger_ = [](const std::string& line) { std::fprintf(stderr, "corvelo ui: %s\n", line.c_str()); };
+    logger_ = [](const std::string& line) { std::fprintf(stderr, "corvelo: ui: %s\n", line.c_str()); };
 }
 
 Session::~Session() {
@@ -58,7 +58,7 @@ void Session::receive(std::string_view message) {
         }
         // The page was loaded again: it lost its nodes and scripts. Send the whole tree again.
         last_seq_ = 0;
-        hub_->fail_all(std::string(PAGE_RELOADED));
+        hub_->fail_all(std::string(kPageReloaded));
         tree_->replay();
         send_batch(true);
         return;

@@ -6,9 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "platform/os/error.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/runtime/blocking.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
@@ -30,7 +29,7 @@ platform::runtime::Lane& save_lane() {
 }
 
 std::string couldnt_read(std::string_view error) {
-    return fmt::format("Couldn't read {}: {}", model::cockpit_path().string(), error);
+    return platform::os::couldnt_read_text(model::cockpit_path().string(), error);
 }
 
 model::RowId largest_of(const model::Cockpit& doc) { return model::max_row_id(doc).value_or(0); }

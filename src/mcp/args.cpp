@@ -53,6 +53,8 @@ const Row* find_contact(const Cockpit& cockpit, std::string_view text) {
     return contact_by_name(cockpit, text);
 }
 
+std::string not_a_day_text(std::string_view text) { return fmt::format("{} is not a day: write it YYYY-MM-DD", text); }
+
 }  // namespace
 
 const json* arg(const json& arguments, std::string_view key) {
@@ -119,14 +121,18 @@ Checked<TableKind> parse_table_arg(const json& arguments) {
     auto text = required_text_arg(arguments, "table");
     if (!text) return std::unexpected(text.error());
     const std::string reduced = normalize_label(*text);
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         if (table_key(t) == reduced || normalize_label(table_title(t)) == reduced) return t;
     std::string keys;
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         if (!keys.empty()) keys += ", ";
         keys += table_key(t);
     }
     return std::unexpected(fmt::format("no table {}; the tables are {}", *text, keys));
+}
+
+std::string no_contact_text(std::string_view name) {
+    return fmt::format("no contact {}; add it with add_line table contacts first", name);
 }
 
 Checked<RowId> find_line(const Cockpit& cockpit, TableKind table, const json& arguments) {
@@ -139,14 +145,14 @@ Checked<RowId> find_line(const Cockpit& cockpit, TableKind table, const json& ar
     auto name = nonblank_text(arg(arguments, "name"));
     if (!name) return std::unexpected(std::string("give the contact's id or name"));
     if (const Row* r = find_contact(cockpit, *name)) return r->id;
-    return std::unexpected(fmt::format("no contact {}; add it with add_line table contacts first", *name));
+    return std::unexpected(no_contact_text(*name));
 }
 
 Checked<std::string> parse_day(std::string_view text) {
     const std::string trimmed(platform::text::trim(text));
     if (trimmed.empty()) return std::string();
     if (auto d = parse_any_day(trimmed)) return platform::text::format_day(*d);
-    return std::unexpected(fmt::format("{} is not a day: write it YYYY-MM-DD", text));
+    return std::unexpected(not_a_day_text(text));
 }
 
 Checked<std::string> choice_value(const ColumnDef& column, std::string_view text) {
@@ -207,12 +213,12 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
             case ColumnKind::FollowUpDate:
                 if (!value.empty()) {
                     auto d = parse_any_day(platform::text::trim(value));
-                    if (!d) return std::unexpected(fmt::format("{} is not a day: write it YYYY-MM-DD", value));
+                    if (!d) return std::unexpected(not_a_day_text(value));
                     cell = platform::text::format_day(*d);
                 }
                 break;
             case ColumnKind::Week:
-                if (auto n = week_number(value)) cell = fmt::format("W{:02}", *n);
+                if (auto n = week_number(value)) cell = week_number_text(*n);
                 else cell = std::move(value);
                 break;
             case ColumnKind::Choice: {
@@ -226,7 +232,7 @@ Checked<std::vector<CellPair>> parse_cells(const Cockpit& cockpit, TableKind tab
                     const Row* contact = find_contact(cockpit, platform::text::trim(value));
                     if (!contact)
                         return std::unexpected(
-                            fmt::format("no contact {}; add it with add_line table contacts first", value));
+                            no_contact_text(value));
                     cell = fmt::format("{}", contact->id);
                 }
                 break;

@@ -39,6 +39,8 @@ Checked<model::TableKind> parse_table_arg(const nlohmann::json& arguments);
 Checked<model::RowId> find_line(const model::Cockpit& cockpit, model::TableKind table,
                                 const nlohmann::json& arguments);
 Checked<std::string> parse_day(std::string_view text);
+// The answer for a contact the cockpit does not have, named as the assistant wrote it.
+std::string no_contact_text(std::string_view name);
 Checked<std::vector<CellPair>> parse_cells(const model::Cockpit& cockpit, model::TableKind table,
                                            const nlohmann::json& arguments, bool update,
                                            model::RowId line_id = 0);

@@ -14,7 +14,7 @@ json string_prop(const char* description) { return json{{"type", "string"}, {"de
 
 json table_prop() {
     json keys = json::array();
-    for (auto t : model::ALL_TABLES) keys.push_back(std::string(model::table_key(t)));
+    for (auto t : model::kAllTables) keys.push_back(std::string(model::table_key(t)));
     return json{{"type", "string"},
                 {"enum", keys},
                 {"description",

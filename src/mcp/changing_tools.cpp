@@ -5,6 +5,7 @@
 
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/text/utf8.hpp"
 #include "src/mcp/args.hpp"
 #include "src/mcp/deps.hpp"
@@ -24,16 +25,9 @@ const Row* line_by_id(const Cockpit& cockpit, TableKind table, RowId id) {
     return nullptr;
 }
 
-std::string read_message(std::string_view path, std::string_view why) {
-    return fmt::format("Couldn't read {}: {}", path, why);
-}
-std::string write_message(std::string_view path, std::string_view why) {
-    return fmt::format("Couldn't write {}: {}", path, why);
-}
-
 // The whole file, or why it could not be read: only a regular file, up to the import's limit.
 Checked<std::string> read_whole_file(const std::string& path) {
-    const platform::os::ReadLimit limit{MAX_IMPORT_BYTES};
+    const platform::os::ReadLimit limit{kMaxImportBytes};
     auto bytes = platform::os::read_file(path, limit);
     if (!bytes) return std::unexpected(platform::os::file_error_text(bytes.error(), limit));
     return std::move(*bytes);
@@ -126,7 +120,7 @@ ToolResult import_csv(Cockpit& cockpit, const json& arguments, Day today) {
     auto path = required_text_arg(arguments, "path");
     if (!path) return std::unexpected(path.error());
     auto bytes = read_whole_file(*path);
-    if (!bytes) return std::unexpected(read_message(*path, bytes.error()));
+    if (!bytes) return std::unexpected(platform::os::couldnt_read_text(*path, bytes.error()));
     std::string text = platform::text::to_valid_utf8(*bytes);
     std::string().swap(*bytes);  // a large file is held twice at most
     auto outcome = import_rows_from_csv(cockpit, *table, text, today);
@@ -154,7 +148,7 @@ ToolResult export_csv(const Cockpit& cockpit, const json& arguments) {
     // Never opened when it is no regular file: a pipe would hold the server, and /dev/stdout
     // would put the text into the protocol stream.
     if (auto wrote = platform::os::write_file_atomically(*path, text); !wrote)
-        return std::unexpected(write_message(*path, platform::os::file_error_text(wrote.error())));
+        return std::unexpected(platform::os::couldnt_write_text(*path, platform::os::file_error_text(wrote.error())));
     return json{{"lines", cockpit.table(*table).size()},
                 {"path", *path},
                 {"table", std::string(table_key(*table))}};

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/os/error.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/held_file.hpp"
 #include "platform/os/lock.hpp"
@@ -116,7 +117,7 @@ bool is_changing_tool(std::string_view name) {
 class SyncMark {
 public:
     explicit SyncMark(const Cockpit& doc) : posts_(doc.posts) {
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             const auto& rows = doc.table(t);
             sizes_[table_index(t)] = rows.size();
             for (const ColumnDef& c : columns(t)) {
@@ -133,7 +134,7 @@ public:
 
     bool unchanged(const Cockpit& doc) const {
         if (!(doc.posts == posts_)) return false;
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             const auto& rows = doc.table(t);
             if (rows.size() != sizes_[table_index(t)]) return false;
             for (const auto& [key, cells] : media_[table_index(t)])
@@ -149,7 +150,7 @@ public:
     // Puts the document back as it was when the mark was taken.
     void restore(Cockpit& doc) {
         doc.posts = std::move(posts_);
-        for (TableKind t : ALL_TABLES) {
+        for (TableKind t : kAllTables) {
             auto& rows = doc.table(t);
             rows.resize(std::min(rows.size(), sizes_[table_index(t)]));
             for (auto& [key, cells] : media_[table_index(t)])
@@ -307,12 +308,12 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
     }
     platform::os::FileStamp stamp;
     auto read = platform::os::read_file_unless(path, last ? std::string_view(last->file_bytes()) : std::string_view(),
-                                               {MAX_COCKPIT_BYTES}, &stamp);
+                                               {kMaxCockpitBytes}, &stamp);
     if (!read) {
         const int e = read.error();
         last.reset();
         if (e == ENOENT || e == ENOTDIR) return std::nullopt;
-        return fmt::format("Couldn't read {}: {}", path, platform::os::os_error_text(e));
+        return platform::os::couldnt_read_text(path, platform::os::os_error_text(e));
     }
     // An empty file never counts as the document held: no document prints as nothing.
     if (!*read && last && !last->file_bytes().empty()) {
@@ -323,7 +324,7 @@ std::optional<std::string> read_cockpit_file(const std::string& path, std::optio
     std::string bytes = *read ? std::move(**read) : std::string();
     last.reset();
     auto doc = cockpit_from_json(bytes);
-    if (!doc) return fmt::format("Couldn't read {}: {}", path, doc.error());
+    if (!doc) return platform::os::couldnt_read_text(path, doc.error());
     see_ids(*doc);
     last = LoadedFile{std::move(bytes), std::nullopt, false, std::move(*doc), stamp, platform::os::HeldFile::hold(path, stamp)};
     return std::nullopt;
@@ -351,7 +352,7 @@ ToolResult run_once(std::string_view name, const json& arguments, Day today, con
 }
 
 // Runs again after a program that takes no lock wrote the file in between, this many times.
-constexpr int MOST_RUNS = 5;
+constexpr int kMostRuns = 5;
 
 }  // namespace
 
@@ -360,15 +361,16 @@ ToolResult run_tool_and_save(std::string_view name, const json& arguments, Day t
     // call that cannot have it reads all the same but writes nothing.
     std::error_code ec;
     std::filesystem::create_directories(data_folder(), ec);
-    platform::os::FolderLock lock(data_folder(), LOCK_PATIENCE);
+    platform::os::FolderLock lock(data_folder(), kLockPatience);
     // A call is a function of the document and its arguments: run on the newer document, its
     // answer describes what is in the file.
     for (int run = 1;; ++run) {
         Held held = Held::Kept;
         ToolResult result = run_once(name, arguments, today, lock, held);
         if (held != Held::Rerun) return result;
-        if (run == MOST_RUNS)
-            return std::unexpected(fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
+        if (run == kMostRuns)
+            return std::unexpected(
+                platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(EAGAIN)));
     }
 }
 

@@ -81,7 +81,7 @@ ToolResult overview(const Cockpit& cockpit, Day today) {
                                      {"more", in_week.size() >= 30 ? in_week.size() - 30 : 0}};
 
     json tables = json::array();
-    for (TableKind t : ALL_TABLES) tables.push_back(table_overview_json(cockpit, t));
+    for (TableKind t : kAllTables) tables.push_back(table_overview_json(cockpit, t));
     out["tables"] = std::move(tables);
     return out;
 }
@@ -104,7 +104,7 @@ ToolResult list_lines(const Cockpit& cockpit, const json& arguments) {
         const Row* found = contact_by_id_text(cockpit, *c);
         if (!found) found = contact_by_name(cockpit, *c);
         if (!found)
-            return std::unexpected(fmt::format("no contact {}; add it with add_line table contacts first", *c));
+            return std::unexpected(no_contact_text(*c));
         contact = fmt::format("{}", found->id);
     }
 

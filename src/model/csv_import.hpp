@@ -60,7 +60,7 @@ struct HeadingChoice {
 
 // The largest file that the window or the assistant imports: far above any table typed by
 // hand or exported by another program, far below what would exhaust memory.
-inline constexpr std::size_t MAX_IMPORT_BYTES = std::size_t(256) << 20;
+inline constexpr std::size_t kMaxImportBytes = std::size_t(256) << 20;
 
 // A CSV text's records after its heading line, and the columns that line names: the part of
 // an import that needs no cockpit, so that a caller may do it on another thread.

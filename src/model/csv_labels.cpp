@@ -175,8 +175,8 @@ struct HeadingForm {
 
 const std::vector<HeadingForm>& heading_forms(TableKind table) {
     static const auto all = [] {
-        std::array<std::vector<HeadingForm>, ALL_TABLES.size()> forms;
-        for (TableKind t : ALL_TABLES)
+        std::array<std::vector<HeadingForm>, kAllTables.size()> forms;
+        for (TableKind t : kAllTables)
             for (const auto& col : columns(t)) {
                 auto& f = forms[table_index(t)];
                 f.push_back({normalize_label(col.label), col.key});

@@ -167,7 +167,7 @@ void serialize_post_log(std::string& out, const PostLog& posts) {
 // untouched rest of a large guess is never paged in.
 std::size_t size_guess(const Cockpit& c) {
     std::size_t rows = 0;
-    for (TableKind t : ALL_TABLES) rows += c.table(t).size();
+    for (TableKind t : kAllTables) rows += c.table(t).size();
     return 4096 + rows * 512 + c.posts.logged.size() * 64;
 }
 
@@ -178,7 +178,7 @@ std::string print_document(const Cockpit& c, std::array<TableSpans, 5>* where) {
     out.reserve(size_guess(c));
     out.raw("{\n");
     bool posts = has_posts(c.posts);
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         table_entry(out, table_key(t), c.table(t), where ? &(*where)[table_index(t)] : nullptr);
         out.reserve(2);
         out.raw(t != TableKind::Contacts || posts ? ",\n" : "\n");

@@ -41,7 +41,7 @@ const Row* find_row(const Cockpit& c, TableKind t, RowId id) {
 
 std::optional<RowId> max_row_id(const Cockpit& c) {
     std::optional<RowId> best;
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t))
             if (!best || r.id > *best) best = r.id;
     return best;
@@ -63,7 +63,7 @@ RowId next_row_id(const Cockpit& c) {
     // No id lies above the largest one: take the smallest id no line holds, so that an id is
     // never given to two lines. The lines cannot hold every 64-bit value, so one is free.
     std::vector<RowId> used;
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t)) used.push_back(r.id);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
@@ -139,7 +139,9 @@ Row* contact_by_id_text(Cockpit& c, std::string_view text) {
     return const_cast<Row*>(contact_by_id_text(static_cast<const Cockpit&>(c), text));
 }
 
-std::string week_text(Day today) { return fmt::format("W{:02}", platform::text::iso_week(today)); }
+std::string week_number_text(unsigned week) { return fmt::format("W{:02}", week); }
+
+std::string week_text(Day today) { return week_number_text(platform::text::iso_week(today)); }
 
 std::optional<std::pair<std::string, std::string>> default_cell(const ColumnDef& col, Day today) {
     switch (col.kind) {

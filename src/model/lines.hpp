@@ -85,6 +85,8 @@ Row* contact_by_id_text(Cockpit& c, std::string_view text);
 
 // "W" and the two-digit ISO week number of the day ("W05", "W46").
 std::string week_text(Day today);
+// The same for a week number already known.
+std::string week_number_text(unsigned week);
 
 // The key and default text of a column for a new line, or none.
 std::optional<std::pair<std::string, std::string>> default_cell(const ColumnDef& column, Day today);

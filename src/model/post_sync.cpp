@@ -24,7 +24,7 @@ const MediaItem* fulfiller_of(const std::vector<MediaItem>& items, std::string_v
 
 void repoint_media_cells(Cockpit& cockpit, const std::vector<MediaItem>& items) {
     if (items.empty()) return;
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         for (const ColumnDef& col : columns(t)) {
             if (col.kind != ColumnKind::Media) continue;
             for (Row& row : cockpit.table(t)) {

@@ -91,7 +91,7 @@ inline constexpr std::string_view not_now = "Not now";
 
 enum class TableKind : std::uint8_t { Goals = 0, Actions = 1, Signals = 2, Questions = 3, Contacts = 4 };
 
-inline constexpr std::array<TableKind, 5> ALL_TABLES = {TableKind::Goals, TableKind::Actions, TableKind::Signals,
+inline constexpr std::array<TableKind, 5> kAllTables = {TableKind::Goals, TableKind::Actions, TableKind::Signals,
                                                         TableKind::Questions, TableKind::Contacts};
 
 enum class ColumnKind : std::uint8_t {

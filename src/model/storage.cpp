@@ -21,6 +21,7 @@
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
 #include "platform/os/lock.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/runtime/clock.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/sample_week.hpp"
@@ -31,8 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* FILE_NAME = "cockpit.json";
-constexpr const char* ASIDE_STEM = "cockpit.unreadable";
+constexpr const char* kFileName = "cockpit.json";
+constexpr const char* kAsideStem = "cockpit.unreadable";
 
 // Set while a cockpit.json exists that this process could not read (or could not move aside):
 // the document in memory was built without it, so no save may replace it.
@@ -54,7 +55,7 @@ void set_protected(bool on, std::string why = {}) {
     r.text = on ? std::move(why) : std::string();
 }
 std::string read_failure(const fs::path& p, int err) {
-    return fmt::format("Couldn't read {}: {}", p.string(), platform::os::os_error_text(err));
+    return platform::os::couldnt_read_text(p.string(), platform::os::os_error_text(err));
 }
 
 
@@ -76,7 +77,7 @@ bool move_no_replace(const fs::path& from, const fs::path& to) {
 std::optional<fs::path> move_aside(const fs::path& from) {
     const fs::path folder = from.parent_path();
     for (int n = 1; n < 1000; ++n) {
-        fs::path to = folder / (n == 1 ? fmt::format("{}.json", ASIDE_STEM) : fmt::format("{}.{}.json", ASIDE_STEM, n));
+        fs::path to = folder / (n == 1 ? fmt::format("{}.json", kAsideStem) : fmt::format("{}.{}.json", kAsideStem, n));
         if (move_no_replace(from, to)) return to;
     }
     return std::nullopt;
@@ -127,12 +128,12 @@ fs::path data_folder() {
     return fs::path("corvelo");
 }
 
-fs::path cockpit_path() { return data_folder() / FILE_NAME; }
+fs::path cockpit_path() { return data_folder() / kFileName; }
 
 fs::path cockpit_target() {
     fs::path p = cockpit_path();
     // As the system follows links, but also to a file that does not exist yet.
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0; hops < platform::os::kMostLinkHops; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
         fs::path to = fs::read_symlink(p, ec);
@@ -143,7 +144,7 @@ fs::path cockpit_target() {
 }
 
 namespace {
-platform::os::ReadLimit cockpit_limit() { return {MAX_COCKPIT_BYTES}; }
+platform::os::ReadLimit cockpit_limit() { return {kMaxCockpitBytes}; }
 }  // namespace
 
 Cockpit load_cockpit() { return load_cockpit_file().document; }
@@ -154,18 +155,18 @@ LoadedCockpit load_cockpit_file() {
     LoadedCockpit out;
     Cockpit& doc = out.document;
     platform::os::FileStamp stamp;
-    auto bytes = platform::os::read_file(folder / FILE_NAME, cockpit_limit(), &stamp);
+    auto bytes = platform::os::read_file(folder / kFileName, cockpit_limit(), &stamp);
     if (!bytes) {
-        set_protected(!is_absent(bytes.error()), read_failure(folder / FILE_NAME, bytes.error()));
+        set_protected(!is_absent(bytes.error()), read_failure(folder / kFileName, bytes.error()));
         doc = sample_week(today);
     } else if (auto read = cockpit_from_json(*bytes)) {
         set_protected(false);
         doc = std::move(*read);
-        out.known = KnownFile{std::move(*bytes), stamp, platform::os::HeldFile::hold(folder / FILE_NAME, stamp)};
+        out.known = KnownFile{std::move(*bytes), stamp, platform::os::HeldFile::hold(folder / kFileName, stamp)};
     } else {
         errno = 0;
         out.moved_to = move_aside(cockpit_target());
-        set_protected(!out.moved_to, read_failure(folder / FILE_NAME, errno != 0 ? errno : EEXIST));
+        set_protected(!out.moved_to, read_failure(folder / kFileName, errno != 0 ? errno : EEXIST));
         doc = sample_week(today);
     }
     return out;
@@ -174,7 +175,8 @@ LoadedCockpit load_cockpit_file() {
 std::expected<platform::os::FileStamp, std::string> write_cockpit_bytes(std::string_view bytes) {
     const fs::path folder = data_folder();
     auto failed = [&](int e) {
-        return std::unexpected(fmt::format("Couldn't save {}: {}", (folder / FILE_NAME).string(), platform::os::os_error_text(e)));
+        return std::unexpected(
+            platform::os::couldnt_save_text((folder / kFileName).string(), platform::os::os_error_text(e)));
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -225,8 +227,8 @@ FileCheck check_cockpit(const std::optional<FileSeen>& known) {
 
 std::string lock_not_had_text(int error) {
     if (error == EWOULDBLOCK || error == 0)
-        return fmt::format("Couldn't save {}: another process holds the cockpit", cockpit_path().string());
-    return fmt::format("Couldn't save {}: {}", cockpit_path().string(), platform::os::os_error_text(error));
+        return platform::os::couldnt_save_text(cockpit_path().string(), "another process holds the cockpit");
+    return platform::os::couldnt_save_text(cockpit_path().string(), platform::os::os_error_text(error));
 }
 
 std::optional<fs::path> move_cockpit_aside() { return move_aside(cockpit_target()); }
@@ -239,7 +241,7 @@ Replaced replace_cockpit_checked(const std::optional<FileSeen>& known, bool lock
     Replaced out;
     std::optional<platform::os::FolderLock> held;
     if (lock) {
-        held.emplace(folder, LOCK_PATIENCE);
+        held.emplace(folder, kLockPatience);
         if (!held->held()) {
             out.locked = false;
             out.written = std::unexpected(lock_not_had_text(held->error()));

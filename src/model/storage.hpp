@@ -21,7 +21,7 @@
 // - a file above 1 GiB is not read: it counts as one that cannot be read (EFBIG);
 // - the window and the assistant server hold the data folder's lock from reading the file to
 //   replacing it (replace_cockpit_checked), and replace it only while it is the file they last
-//   read or wrote. A writer that cannot have the lock within LOCK_PATIENCE writes nothing.
+//   read or wrote. A writer that cannot have the lock within kLockPatience writes nothing.
 // - "the file last read or wrote" is never taken from the stamp alone: the writer keeps that
 //   file open (so its inode cannot be given to another file), or else compares the bytes.
 #include <chrono>
@@ -50,7 +50,7 @@ std::filesystem::path cockpit_path();
 std::filesystem::path cockpit_target();
 
 // The largest cockpit.json that is read.
-inline constexpr std::size_t MAX_COCKPIT_BYTES = std::size_t(1) << 30;
+inline constexpr std::size_t kMaxCockpitBytes = std::size_t(1) << 30;
 
 // What a writer last read of cockpit.json or wrote to it, as a view of bytes the writer keeps.
 struct FileSeen {
@@ -106,9 +106,9 @@ FileCheck check_cockpit(const std::optional<FileSeen>& known);
 // folder's lock is held around it. `decide` is given the check against `known` and gives the
 // bytes to write (kept by the caller until the call returns), or none to leave the file as it
 // is; it runs under the lock, so it must only compute (or move an unreadable file aside).
-// A lock not had within LOCK_PATIENCE (or a folder that cannot be opened to lock it) means
+// A lock not had within kLockPatience (or a folder that cannot be opened to lock it) means
 // nothing is read or written: `locked` is false and `written` says lock_not_had_text.
-inline constexpr std::chrono::milliseconds LOCK_PATIENCE{10'000};
+inline constexpr std::chrono::milliseconds kLockPatience{10'000};
 struct Replaced {
     bool locked = true;
     FileCheck found;

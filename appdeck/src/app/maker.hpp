@@ -7,7 +7,7 @@
 
 namespace appdeck::app {
 
-inline constexpr std::string_view MAKER_SITE = "https://velmora.app";
+inline constexpr std::string_view kMakerSite = "https://velmora.app";
 
 // The texts joined at compile time: join<A, B>::value is A followed by B.
 template <const std::string_view&... Parts>

@@ -10,6 +10,7 @@
 #include "platform/os/env.hpp"
 #include "platform/os/error.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/os/process.hpp"
 #include "platform/text/unicode.hpp"
 
@@ -54,7 +55,7 @@ std::expected<void, std::string> launch_app(std::string_view app_id) {
             platform::os::SpawnOptions opt;
             if (auto r = platform::os::spawn_detached(candidate, {}, opt); !r)
                 return std::unexpected(
-                    fmt::format("Couldn't open {}: {}", display_text(name), platform::os::os_error_text(r.error())));
+                    platform::os::couldnt_open_text(display_text(name), platform::os::os_error_text(r.error())));
             return {};
         }
     }

@@ -10,7 +10,7 @@ namespace appdeck::library {
 
 // The maker's apps page; an application's id appended names its page.
 inline constexpr std::string_view kAppsPath = "/en/apps/";
-inline constexpr std::string_view kAppsPage = app::join<app::MAKER_SITE, kAppsPath>::value;
+inline constexpr std::string_view kAppsPage = app::join<app::kMakerSite, kAppsPath>::value;
 
 // "Sheenly", "Reelwise", "Quillora" for their exact ids; any other text comes back unchanged.
 std::string app_display_name(std::string_view app_id);

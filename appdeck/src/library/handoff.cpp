@@ -10,6 +10,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/os/messages.hpp"
 
 namespace appdeck::library {
 
@@ -51,8 +52,8 @@ std::expected<std::filesystem::path, std::string> hand_over(std::string_view tar
     }
     const std::string bytes = platform::json::to_pretty(payload);
     if (auto written = platform::os::write_file(*path, bytes); !written)
-        return std::unexpected(fmt::format("Couldn't write {}: {}", display_text(path->string()),
-                                           platform::os::os_error_text(written.error())));
+        return std::unexpected(platform::os::couldnt_write_text(display_text(path->string()),
+                                                           platform::os::os_error_text(written.error())));
     return *path;
 }
 

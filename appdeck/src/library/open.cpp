@@ -7,6 +7,7 @@
 
 #include "appdeck/src/library/apps.hpp"
 #include "appdeck/src/library/text.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/os/open.hpp"
 #include "platform/text/unicode.hpp"
 
@@ -22,11 +23,13 @@ bool is_there(const std::filesystem::path& path) {
     return !ec && std::filesystem::exists(st);
 }
 
+std::string gone_text(std::string_view shown) { return fmt::format("{} isn't there any more.", shown); }
+
 }  // namespace
 
 std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path) {
     const std::string shown = display_text(path.string());
-    if (!is_there(path)) return std::unexpected(fmt::format("{} isn't there any more.", shown));
+    if (!is_there(path)) return std::unexpected(gone_text(shown));
     if (auto r = platform::os::reveal_path(path); !r)
         return std::unexpected(fmt::format("Couldn't show {}: {}", shown, r.error()));
     return {};
@@ -34,9 +37,9 @@ std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path&
 
 std::expected<void, std::string> open_in_explorer(const std::filesystem::path& path) {
     const std::string shown = display_text(path.string());
-    if (!is_there(path)) return std::unexpected(fmt::format("{} isn't there any more.", shown));
+    if (!is_there(path)) return std::unexpected(gone_text(shown));
     if (auto r = platform::os::open_path(path); !r)
-        return std::unexpected(fmt::format("Couldn't open {}: {}", shown, r.error()));
+        return std::unexpected(platform::os::couldnt_open_text(shown, r.error()));
     return {};
 }
 

@@ -25,10 +25,10 @@ using platform::json::Reader;
 using platform::json::Status;
 using namespace std::chrono_literals;
 
-constexpr std::string_view NOTICE_DIR = "/downloads/";
-constexpr std::string_view NOTICE_FILE = "/notice.json";
-constexpr std::string_view SHARED_NOTICE_PATH = "/downloads/notice.json";
-constexpr std::string_view SHARED_NOTICE = app::join<app::MAKER_SITE, SHARED_NOTICE_PATH>::value;
+constexpr std::string_view kNoticeDir = "/downloads/";
+constexpr std::string_view kNoticeFile = "/notice.json";
+constexpr std::string_view kSharedNoticePath = "/downloads/notice.json";
+constexpr std::string_view kSharedNotice = app::join<app::kMakerSite, kSharedNoticePath>::value;
 
 Status read_optional_string(Reader& r, std::optional<std::string>& out) {
     if (r.peek() == Kind::Null) return r.read_null();
@@ -49,7 +49,7 @@ Status read_apps(Reader& r, std::optional<std::vector<std::string>>& out) {
 }
 
 Status read_fields(Reader& r, Notice& n) {
-    static constexpr std::string_view KEYS[] = {"id", "apps", "text", "link_text", "url"};
+    static constexpr std::string_view kKeys[] = {"id", "apps", "text", "link_text", "url"};
     if (r.peek() == Kind::Array) {
         std::size_t at = 0;
         auto st = r.read_array([&](Reader& r) -> Status {
@@ -67,7 +67,7 @@ Status read_fields(Reader& r, Notice& n) {
         return {};
     }
     if (r.peek() != Kind::Object) return std::unexpected("expected a notice");
-    auto seen = r.read_object(KEYS, [&](std::size_t field, Reader& r) -> Status {
+    auto seen = r.read_object(kKeys, [&](std::size_t field, Reader& r) -> Status {
         switch (field) {
             case 0: return r.read_string(n.id);
             case 1: return read_apps(r, n.apps);
@@ -77,7 +77,7 @@ Status read_fields(Reader& r, Notice& n) {
         }
     });
     if (!seen) return std::unexpected(seen.error());
-    return platform::json::require(*seen, KEYS, 0b00101);
+    return platform::json::require(*seen, kKeys, 0b00101);
 }
 
 std::string replace_all(std::string_view text, std::string_view what, std::string_view with) {
@@ -95,10 +95,10 @@ std::string replace_all(std::string_view text, std::string_view what, std::strin
 
 // The dismissed list is written by every application of the family: a file larger than any
 // list of ids is not read.
-constexpr std::size_t SMALL_FILE_LIMIT = 4 * 1024 * 1024;
+constexpr std::size_t kSmallFileLimit = 4 * 1024 * 1024;
 
 std::optional<std::string> read_small_file(const std::filesystem::path& p) {
-    auto bytes = platform::os::read_file(p, {SMALL_FILE_LIMIT});
+    auto bytes = platform::os::read_file(p, {kSmallFileLimit});
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }
@@ -108,7 +108,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& p) {
 std::optional<Notice> read_notice(std::string_view text) {
     Notice n;
     if (!platform::json::read_document(text, [&](Reader& r) { return read_fields(r, n); })) return std::nullopt;
-    if (n.id.size() > MAX_NOTICE_ID_BYTES) return std::nullopt;
+    if (n.id.size() > kMaxNoticeIdBytes) return std::nullopt;
     return n;
 }
 
@@ -122,14 +122,14 @@ platform::runtime::Task<std::optional<Notice>> find_notice() {
     if (platform::os::env_present("DISABLE_UPDATE_CHECK")) co_return std::nullopt;
     const app::AppInfo* info = app::app_info();
     if (!info) co_return std::nullopt;
-    std::string own = std::string(app::MAKER_SITE) + std::string(NOTICE_DIR) + info->id + std::string(NOTICE_FILE);
+    std::string own = std::string(app::kMakerSite) + std::string(kNoticeDir) + info->id + std::string(kNoticeFile);
 #ifdef CORVELO_AUTOMATION
     // Whole-window tests of a test build serve the notice themselves.
     if (auto test_url = platform::os::env_var("CORVELO_TEST_NOTICE_URL")) own = *test_url;
 #endif
     std::optional<Notice> notice = co_await fetch_notice(std::move(own));
     if (!notice) {
-        std::optional<Notice> shared = co_await fetch_notice(std::string(SHARED_NOTICE));
+        std::optional<Notice> shared = co_await fetch_notice(std::string(kSharedNotice));
         notice = std::move(shared);
     }
     if (!notice) co_return std::nullopt;
@@ -166,7 +166,7 @@ std::vector<std::string> load_dismissed_notices() {
 
 void dismiss_notice(std::string_view id) {
     // Kept from the shared list, which every application reads up to a bound.
-    if (id.size() > MAX_NOTICE_ID_BYTES) return;
+    if (id.size() > kMaxNoticeIdBytes) return;
     std::vector<std::string> ids = load_dismissed_notices();
     if (std::ranges::find(ids, id) != ids.end()) return;
     ids.emplace_back(id);

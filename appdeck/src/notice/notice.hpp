@@ -33,13 +33,13 @@ struct Notice {
 
 // The longest notice id: every dismissal is kept in one list that each application reads up to
 // a few MiB, so an id from the server is bounded before it can be kept.
-inline constexpr std::size_t MAX_NOTICE_ID_BYTES = 200;
+inline constexpr std::size_t kMaxNoticeIdBytes = 200;
 
 // notice.json as the server sends it: an object with "id" and "text" (strings), and "apps",
 // "link_text", "url" that may be missing or null; other keys are skipped. Also accepted: an
 // array of the values in that order (id, apps, text, then optionally link_text and url). A
 // repeated key, a missing id or text, a value of the wrong type, or an id longer than
-// MAX_NOTICE_ID_BYTES gives none (so such a notice is never shown).
+// kMaxNoticeIdBytes gives none (so such a notice is never shown).
 std::optional<Notice> read_notice(std::string_view text);
 
 // The notice this application shows: none after DISABLE_UPDATE_CHECK (set to anything) or
@@ -64,7 +64,7 @@ std::vector<std::string> load_dismissed_notices();
 std::optional<std::filesystem::path> dismissed_notices_path();
 
 // Appends the id to the dismissed list unless it is there already, or is longer than
-// MAX_NOTICE_ID_BYTES (then nothing is written).
+// kMaxNoticeIdBytes (then nothing is written).
 // The folder is made when missing; failures are ignored.
 void dismiss_notice(std::string_view id);
 

@@ -47,7 +47,7 @@ platform::runtime::Task<void> check(const Banner& banner, std::optional<std::str
 std::string manifest_url(std::string_view app_id) {
     auto set = platform::os::env_var("VELMORA_UPDATE_URL");
     if (set && platform::text::is_valid_utf8(*set)) return *set;
-    return std::string(app::MAKER_SITE) + "/downloads/" + std::string(app_id) + "/latest/latest.json";
+    return std::string(app::kMakerSite) + "/downloads/" + std::string(app_id) + "/latest/latest.json";
 }
 
 platform::runtime::Task<void> update_check_task(platform::webui::Signal<std::optional<UpdateInfo>> offer,

@@ -30,12 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using Failure = std::unexpected<std::string>;
 
-constexpr const char* CURL = "/usr/bin/curl";
-constexpr const char* SHELL = "/bin/sh";
+constexpr const char* kCurl = "/usr/bin/curl";
+constexpr const char* kShell = "/bin/sh";
 
 // The hand-over. Its only inputs are the DECK_* variables; it waits at most 60 s for the
 // program to end, puts the new version in place, cleans up and starts the program again.
-constexpr const char* HANDOVER_SCRIPT = R"(
+constexpr const char* kHandoverScript = R"(
 i=0
 while kill -0 "$DECK_PID" 2>/dev/null && [ "$i" -lt 300 ]; do
   /bin/sleep 0.2
@@ -92,13 +92,13 @@ std::uint64_t size_of(const fs::path& p) {
 
 // What curl says when a download is larger than it may be; said here too when the server did
 // not state the size, so that curl could not know it in advance.
-constexpr std::string_view TOO_LARGE = "curl: (63) Maximum file size exceeded";
+constexpr std::string_view kTooLarge = "curl: (63) Maximum file size exceeded";
 
 // curl's error output and the record are a few lines; anything larger is not ours.
-constexpr std::size_t SMALL_FILE_LIMIT = 64 * 1024;
+constexpr std::size_t kSmallFileLimit = 64 * 1024;
 
 std::optional<std::string> read_small_file(const fs::path& p) {
-    auto bytes = platform::os::read_file(p, {SMALL_FILE_LIMIT});
+    auto bytes = platform::os::read_file(p, {kSmallFileLimit});
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }
@@ -198,7 +198,7 @@ struct Forget {
     }
 };
 
-constexpr const char* ABANDONED = "the install was abandoned";
+constexpr const char* kAbandoned = "the install was abandoned";
 
 // Writes the record's first line; false when there is no place for it.
 bool write_record(std::string_view version) {
@@ -312,7 +312,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
 
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key) {
-    return install_update(offer, progress, key, MAX_DOWNLOAD_BYTES);
+    return install_update(offer, progress, key, kMaxDownloadBytes);
 }
 
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
@@ -333,7 +333,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     Forget forget;
     {
         std::lock_guard lock(run.lock);
-        if (run.abandoned) return Failure(ABANDONED);
+        if (run.abandoned) return Failure(kAbandoned);
         run.dir = dir;
     }
     remove_folder(*dir);
@@ -356,9 +356,9 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     std::expected<pid_t, int> curl;
     {
         std::lock_guard lock(run.lock);
-        if (run.abandoned) return fail(ABANDONED);
+        if (run.abandoned) return fail(kAbandoned);
         curl = platform::os::spawn(
-            CURL,
+            kCurl,
             {"--fail", "--silent", "--show-error", "--location", "--proto", "=https", "--proto-redir", "=https",
              "--retry", "2", "--connect-timeout", "15", "--max-filesize", std::to_string(max_bytes),
              "--user-agent", info->id + "/" + info->version + " (update)", "--output", download.string(), "--url",
@@ -372,14 +372,14 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         std::uint64_t size = 0;
         {
             std::lock_guard lock(run.lock);
-            if (run.abandoned) return fail(ABANDONED);
+            if (run.abandoned) return fail(kAbandoned);
             ended = platform::os::try_wait_child(*curl);
             if (!ended || *ended) run.curl.reset();
             // curl knows the size in advance only when the server states it.
             if (ended && !*ended && (size = size_of(download)) > max_bytes) {
                 end_child(*curl);
                 run.curl.reset();
-                return fail(download_failure_text(TOO_LARGE));
+                return fail(download_failure_text(kTooLarge));
             }
         }
         if (!ended) return fail(platform::os::os_error_text(ended.error()));
@@ -390,7 +390,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         }
         if (**ended != 0) return fail(curl_failure(curl_errors));
         // A body of no stated size can end between two looks at it; curl does not stop it.
-        if (size_of(download) > max_bytes) return fail(download_failure_text(TOO_LARGE));
+        if (size_of(download) > max_bytes) return fail(download_failure_text(kTooLarge));
         break;
     }
 
@@ -411,7 +411,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     const fs::path setup = app->parent_path() / ("." + app->filename().string() + ".update");
     {
         std::lock_guard lock(run.lock);
-        if (run.abandoned) return fail(ABANDONED);
+        if (run.abandoned) return fail(kAbandoned);
         run.copy = setup;
     }
     if (auto copied = copy_beside(download, setup, *digest); !copied) return fail(copied.error());
@@ -420,7 +420,7 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
         std::lock_guard lock(run.lock);
         if (run.abandoned) {
             ::unlink(setup.c_str());
-            return fail(ABANDONED);
+            return fail(kAbandoned);
         }
         run.record = update_record_path();
     }
@@ -438,9 +438,9 @@ std::expected<void, std::string> install_update(const UpdateInfo& offer, const I
     if (run.abandoned) {
         ::unlink(setup.c_str());
         if (run.record) ::unlink(run.record->c_str());
-        return fail(ABANDONED);
+        return fail(kAbandoned);
     }
-    if (auto started = platform::os::spawn_detached(SHELL, {"-c", HANDOVER_SCRIPT}, script); !started) {
+    if (auto started = platform::os::spawn_detached(kShell, {"-c", kHandoverScript}, script); !started) {
         ::unlink(setup.c_str());
         return Failure("couldn't start the install (" + platform::os::os_error_text(started.error()) + ")");
     }

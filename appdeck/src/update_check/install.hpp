@@ -39,7 +39,7 @@ struct InstallStage {
 };
 
 // The largest download an update may be.
-inline constexpr std::uint64_t MAX_DOWNLOAD_BYTES = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t(1) << 30;
 
 // Called from the install's own thread with each stage it reaches.
 using InstallProgress = std::function<void(const InstallStage&)>;
@@ -75,7 +75,7 @@ std::optional<std::filesystem::path> update_download_dir(std::string_view versio
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress);
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key);
-// The same with another largest download than MAX_DOWNLOAD_BYTES.
+// The same with another largest download than kMaxDownloadBytes.
 std::expected<void, std::string> install_update(const UpdateInfo& offer, const InstallProgress& progress,
                                                 std::string_view key, std::uint64_t max_bytes);
 

@@ -44,11 +44,11 @@ using ContactOptions = std::vector<ContactOption>;
 // cell's place in its line is remembered, so no key is searched for, and nothing is
 // allocated or case-mapped. Only a change makes the list again.
 struct ContactListCache {
-    static constexpr std::size_t NO_NAME = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNoName = static_cast<std::size_t>(-1);
     struct Source {
         RowId id = 0;
         std::uint64_t stamp = 0;   // the line's cells when the name was read
-        std::size_t at = NO_NAME;  // the name cell's place among the line's cells
+        std::size_t at = kNoName;  // the name cell's place among the line's cells
         std::string name;          // as stored
     };
     std::vector<Source> source;  // table order
@@ -60,7 +60,7 @@ struct ContactListCache {
 
     static std::size_t name_at(const model::Row& r) {
         auto it = r.cells.find(model::keys::name);
-        return it == r.cells.end() ? NO_NAME : static_cast<std::size_t>(it - r.cells.begin());
+        return it == r.cells.end() ? kNoName : static_cast<std::size_t>(it - r.cells.begin());
     }
 
     static bool same(Source& s, const model::Row& r) {
@@ -72,7 +72,7 @@ struct ContactListCache {
     }
 
     static bool same_name(const Source& s, const model::Row& r) {
-        if (s.at == NO_NAME) return name_at(r) == NO_NAME;
+        if (s.at == kNoName) return name_at(r) == kNoName;
         if (s.at >= r.cells.size()) return false;
         const auto& c = *(r.cells.begin() + static_cast<std::ptrdiff_t>(s.at));
         return c.first == model::keys::name && c.second == s.name;
@@ -184,7 +184,7 @@ Node ContactField(Scope& cx, const FieldProps& p) {
             Channel channel = page->open(list_script(mark, label));
             for (;;) {
                 auto m = co_await channel.recv();
-                if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
+                if (!m && m.error() == platform::webui::kPageReloaded) break;
                 if (!m) co_return;
                 if (m->is_object() && m->contains("need")) break;
             }

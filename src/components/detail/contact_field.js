@@ -11,8 +11,9 @@
 // eslint-disable-next-line no-unused-vars
 function contactField(send, data) {
   'use strict';
-  const ROW = 30;      // an entry's height in px, as the stylesheet draws it
-  const MARGIN = 8;    // entries drawn past the view on each side
+  const kRow = 30;      // an entry's height in px, as the stylesheet draws it
+  const kMargin = 8;    // entries drawn past the view on each side
+  const kShownRows = 10;  // entries the list shows before it scrolls
   let list = null;
   const entries = () => {
     if (!list) {
@@ -66,7 +67,7 @@ function contactField(send, data) {
   const place = (el) => {
     const r = el.getBoundingClientRect();
     const below = innerHeight - r.bottom - 8, above = r.top - 8;
-    const want = Math.min(shown.length, 10) * ROW + 40;
+    const want = Math.min(shown.length, kShownRows) * kRow + 40;
     pop.style.left = Math.max(4, Math.min(r.left, innerWidth - Math.max(r.width, 240) - 4)) + 'px';
     pop.style.width = Math.max(r.width, 240) + 'px';
     const up = below < Math.min(want, 200) && above > below;
@@ -79,10 +80,10 @@ function contactField(send, data) {
   // Only the entries in view and a few beyond are in the page.
   const draw = () => {
     if (!pop) return;
-    space.style.height = (shown.length * ROW) + 'px';
-    const top = scroller.scrollTop, height = scroller.clientHeight || ROW * 10;
-    const first = Math.max(0, Math.floor(top / ROW) - MARGIN);
-    const last = Math.min(shown.length, Math.ceil((top + height) / ROW) + MARGIN);
+    space.style.height = (shown.length * kRow) + 'px';
+    const top = scroller.scrollTop, height = scroller.clientHeight || kRow * kShownRows;
+    const first = Math.max(0, Math.floor(top / kRow) - kMargin);
+    const last = Math.min(shown.length, Math.ceil((top + height) / kRow) + kMargin);
     const keep = new Map();
     const picked = pickedIndex(field() || document.body);
     for (let k = first; k < last; ++k) {
@@ -97,7 +98,7 @@ function contactField(send, data) {
         o.textContent = list[i][1];
         space.appendChild(o);
       } else drawn.delete(i);
-      o.style.top = (k * ROW) + 'px';
+      o.style.top = (k * kRow) + 'px';
       const on = k === active;
       if ((o.getAttribute('aria-selected') === 'true') !== on) o.setAttribute('aria-selected', on ? 'true' : 'false');
       o.classList.toggle('contact-option-picked', i === picked);
@@ -108,15 +109,15 @@ function contactField(send, data) {
   };
 
   const reveal = () => {
-    const h = scroller.clientHeight || ROW * 10;
-    const at = active * ROW;
+    const h = scroller.clientHeight || kRow * kShownRows;
+    const at = active * kRow;
     if (at < scroller.scrollTop) scroller.scrollTop = at;
-    else if (at + ROW > scroller.scrollTop + h) scroller.scrollTop = at + ROW - h;
+    else if (at + kRow > scroller.scrollTop + h) scroller.scrollTop = at + kRow - h;
   };
 
   const setActive = (el, k) => {
     active = Math.max(0, Math.min(shown.length - 1, k));
-    space.style.height = (shown.length * ROW) + 'px';  // the scroll range first, then the scroll
+    space.style.height = (shown.length * kRow) + 'px';  // the scroll range first, then the scroll
     reveal();
     draw();
     if (shown.length) el.setAttribute('aria-activedescendant', optionId(active));
@@ -161,8 +162,8 @@ function contactField(send, data) {
     for (const o of drawn.values()) o.remove();
     drawn = new Map();
     const picked = pickedIndex(el);
-    space.style.height = (shown.length * ROW) + 'px';
-    scroller.scrollTop = Math.max(0, picked * ROW - ROW * 3);
+    space.style.height = (shown.length * kRow) + 'px';
+    scroller.scrollTop = Math.max(0, picked * kRow - kRow * 3);
     setActive(el, picked);
   };
 
@@ -192,7 +193,7 @@ function contactField(send, data) {
     el.dispatchEvent(new Event('change', {bubbles: true}));
   };
 
-  const page = () => Math.max(1, Math.floor((scroller.clientHeight || ROW * 10) / ROW) - 1);
+  const page = () => Math.max(1, Math.floor((scroller.clientHeight || kRow * kShownRows) / kRow) - 1);
 
   const onKey = (e) => {
     const el = field();

@@ -72,7 +72,7 @@ void use_focus_moves_on(Scope& cx) {
             code += ");";
             Channel channel = page->open(std::move(code));
             auto m = co_await channel.recv();
-            if (!m && m.error() == platform::webui::PAGE_RELOADED) continue;
+            if (!m && m.error() == platform::webui::kPageReloaded) continue;
             co_return;
         }
     });

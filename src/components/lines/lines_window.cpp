@@ -204,6 +204,8 @@ bool Lines::take(const nlohmann::json& m) {
         try {
             serial_seen = std::stoull(w->get<std::string>());
         } catch (...) {
+            // A window number that reads as none stays 0, which no drawn window has (they
+            // count from 1): its heights are simply not taken, and the next report brings them.
         }
         for (const auto& d : windows_) {
             if (d.serial != serial_seen || d.ids.size() != h->size()) continue;
@@ -264,7 +266,7 @@ Lines& use_lines(Scope& cx, const LinesConfig& config) {
             for (;;) {
                 auto m = co_await channel.recv();
                 // A page loaded again lost the reporting script: it is put back.
-                if (!m && m.error() == platform::webui::PAGE_RELOADED) break;
+                if (!m && m.error() == platform::webui::kPageReloaded) break;
                 if (!m) co_return;
                 if (state->take(*m)) tick.set(0);
             }

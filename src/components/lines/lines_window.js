@@ -13,6 +13,8 @@ function linesReport(send, cfg) {
   // A scroll the keys or the wheel started glides on for a while, and setting the position would
   // stop it: the line is not put back until the glide is over.
   let glideUntil = 0;
+  const kGlideMs = 500;        // how long a key or wheel scroll is taken to glide
+  const kGlideGoesOnMs = 150;  // and how much longer each of its scroll events shows it lasts
   // Home or End pressed: 'start' or 'end' until the lines there are drawn. The view stays where
   // it is meanwhile and the reports ask for that end; then it goes there at once, so that no
   // frame shows spacers alone (a glide there would pass over lines never drawn).
@@ -20,7 +22,7 @@ function linesReport(send, cfg) {
   const reached = (spacers) => (jump === 'start' ? spacers[0] : spacers[spacers.length - 1]).offsetHeight < 1;
   const gliding = () => performance.now() < glideUntil;
   const typing = (el) => el.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName);
-  const SCROLL_KEYS = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' '];
+  const kScrollKeys = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' '];
   const area = () => document.querySelector(cfg.scroll);
   const shownForm = (sc) => {
     for (let i = 0; i < cfg.forms.length; ++i) {
@@ -97,7 +99,7 @@ function linesReport(send, cfg) {
       if (sc.scrollTop < lastTop) pinned = false;
       else if (atEnd(sc)) pinned = true;
       lastTop = sc.scrollTop;
-      if (gliding()) glideUntil = Math.max(glideUntil, performance.now() + 150);
+      if (gliding()) glideUntil = Math.max(glideUntil, performance.now() + kGlideGoesOnMs);
     }
     ask();
   };
@@ -115,12 +117,12 @@ function linesReport(send, cfg) {
       report();
       return;
     }
-    if (SCROLL_KEYS.includes(e.key)) glideUntil = performance.now() + 500;
+    if (kScrollKeys.includes(e.key)) glideUntil = performance.now() + kGlideMs;
     if (e.key === 'ArrowUp' || e.key === 'PageUp') pinned = false;
   };
   const onWheel = (e) => {
     jump = null;
-    glideUntil = performance.now() + 500;
+    glideUntil = performance.now() + kGlideMs;
     if (e.deltaY < 0) pinned = false;
   };
   const onPress = (e) => { const sc = area(); if (sc && e.target === sc) { pinned = false; jump = null; } };

@@ -57,7 +57,7 @@ Task<void> import_csv_dialog(CockpitSignal cockpit, TextSignal search, OptionalT
     // Reading, the UTF-8 pass and the parse run on the pool, so that a large file leaves the
     // window answering; only a regular file of a bounded size is read.
     auto job = platform::runtime::spawn_blocking([chosen, table] {
-        const platform::os::ReadLimit limit{model::MAX_IMPORT_BYTES};
+        const platform::os::ReadLimit limit{model::kMaxImportBytes};
         auto bytes = platform::os::read_file(chosen, limit);
         if (!bytes) return ReadCsv{reason(bytes.error(), limit), std::unexpected(std::string())};
         std::string text = platform::text::to_valid_utf8(*bytes);

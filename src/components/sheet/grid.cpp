@@ -28,12 +28,12 @@ bool blank(std::string_view t) { return platform::text::trim(t).empty(); }
 }  // namespace
 
 std::string shown_cell_text(std::string_view text) {
-    if (text.size() <= SHOWN_CELL_CHARS) return std::string(text);
+    if (text.size() <= kShownCellChars) return std::string(text);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Each character starts with a byte that is no continuation byte (10xxxxxx).
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (chars++ == SHOWN_CELL_CHARS) return std::string(text.substr(0, i)) + "…";
+        if (chars++ == kShownCellChars) return std::string(text.substr(0, i)) + "…";
     }
     return std::string(text);
 }

@@ -21,10 +21,10 @@ using platform::webui::Signal;
 
 // The most characters of a cell that a grid cell or a card draws: a page of a few hundred
 // lines stays quick whatever a cell holds. The editor and the file keep the whole text.
-inline constexpr std::size_t SHOWN_CELL_CHARS = 2000;
+inline constexpr std::size_t kShownCellChars = 2000;
 
-// The text as drawn: whole up to SHOWN_CELL_CHARS characters (code points), else its first
-// SHOWN_CELL_CHARS followed by "…". A cut falls between two characters.
+// The text as drawn: whole up to kShownCellChars characters (code points), else its first
+// kShownCellChars followed by "…". A cut falls between two characters.
 std::string shown_cell_text(std::string_view text);
 
 // A cell's shown text (model::cell_display_text) where it is the stored text itself, a view of

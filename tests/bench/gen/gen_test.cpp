@@ -18,7 +18,7 @@ TEST(Generator, SameArgumentsSameDocumentWithUniqueIds) {
                    model::TableKind::Questions})
         EXPECT_EQ(a.table(t).size(), 20u);
     std::set<model::RowId> ids;
-    for (auto t : model::ALL_TABLES)
+    for (auto t : model::kAllTables)
         for (const auto& r : a.table(t)) EXPECT_TRUE(ids.insert(r.id).second);
     // Ids are those add_row would have given.
     EXPECT_EQ(model::max_row_id(a), 380u);

@@ -416,7 +416,7 @@ TEST_F(Saver, AStoppedLockHolderHoldsTheSaveBackWithoutLosingIt) {
     stopped.emplace(folder(), std::chrono::milliseconds(0));
     ASSERT_TRUE(stopped->held());
     w->set(TableKind::Goals, 1, "goal", "Waited for");
-    ASSERT_TRUE(ex.run_until([&] { return !w->saver->busy(); }, corvelo::model::LOCK_PATIENCE + std::chrono::seconds(5)));
+    ASSERT_TRUE(ex.run_until([&] { return !w->saver->busy(); }, corvelo::model::kLockPatience + std::chrono::seconds(5)));
     EXPECT_EQ(w->saver->problem().peek(), corvelo::model::lock_not_had_text(EWOULDBLOCK));
     EXPECT_EQ(on_disk(), start_doc());
     EXPECT_TRUE(w->saver->unsaved());

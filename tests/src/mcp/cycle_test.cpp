@@ -323,12 +323,12 @@ TEST_F(Cycle, ALinkedFileStaysALinkAndAFileAboveOneGibibyteIsNotRead) {
     {
         std::FILE* f = std::fopen(file().c_str(), "w");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(corvelo::model::MAX_COCKPIT_BYTES) + 1), 0);
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(corvelo::model::kMaxCockpitBytes) + 1), 0);
         std::fclose(f);
     }
     EXPECT_EQ(call("overview", json::object()), "Couldn't read " + file().string() + ": File too large (os error 27)");
     EXPECT_EQ(call("add_line", json{{"table", "goals"}, {"cells", {{"goal", "x"}}}}),
               "Couldn't read " + file().string() + ": File too large (os error 27)");
-    EXPECT_EQ(fs::file_size(file()), corvelo::model::MAX_COCKPIT_BYTES + 1);
+    EXPECT_EQ(fs::file_size(file()), corvelo::model::kMaxCockpitBytes + 1);
     fs::remove(file());
 }

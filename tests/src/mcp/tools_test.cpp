@@ -339,7 +339,7 @@ TEST_F(Tools, ImportAndExportCsv) {
     {
         // A sparse file just above the limit: refused from its size, not read.
         std::ofstream(dir / "huge.csv").close();
-        std::filesystem::resize_file(dir / "huge.csv", corvelo::model::MAX_IMPORT_BYTES + 1);
+        std::filesystem::resize_file(dir / "huge.csv", corvelo::model::kMaxImportBytes + 1);
     }
     const std::string not_regular = "it is not a regular file (a pipe, a device or a socket)";
     const std::pair<std::string, std::string> unreadable[] = {

@@ -57,7 +57,7 @@ TEST(Lines, NoIdIsGivenTwiceAtTheTopOfTheRange) {
     RowId b = add_row(c, TableKind::Contacts, {});
     std::set<RowId> all;
     std::size_t n = 0;
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t)) all.insert(r.id), ++n;
     EXPECT_EQ(all.size(), n);
     EXPECT_TRUE(d.found);
@@ -151,7 +151,7 @@ TEST(Schema, SharedKeysAndDefaults) {
     EXPECT_EQ(find_column(TableKind::Signals, "action")->label, "Possible action");
     EXPECT_EQ(find_column(TableKind::Contacts, "follow_up")->kind, ColumnKind::FollowUpDate);
     EXPECT_EQ(find_column(TableKind::Actions, "follow_up")->kind, ColumnKind::LongText);
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         const ColumnDef* f = find_column(t, filter_column(t));
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->kind, ColumnKind::Choice);

@@ -50,7 +50,7 @@ TEST(SampleWeek, WednesdayInDecember) {
     }
     EXPECT_EQ(cell(c.actions[2], "learned"), "The word \u201Cfollow-up\u201D gets a reaction");
     // Every choice text is a choice of its column.
-    for (TableKind t : ALL_TABLES)
+    for (TableKind t : kAllTables)
         for (const auto& r : c.table(t))
             for (const auto& [k, v] : r.cells) {
                 const ColumnDef* col = find_column(t, k);

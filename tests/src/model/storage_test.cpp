@@ -317,14 +317,14 @@ TEST_F(Storage, AFileAboveOneGibibyteIsNotReadAndNeverReplaced) {
     {
         std::FILE* f = std::fopen(file.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(MAX_COCKPIT_BYTES) + 1), 0);  // sparse
+        ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(kMaxCockpitBytes) + 1), 0);  // sparse
         std::fclose(f);
     }
     EXPECT_TRUE(is_sample(load_cockpit()));
     EXPECT_EQ(held_back_reason(), "Couldn't read " + file.string() + ": File too large (os error 27)");
     EXPECT_TRUE(saves_held_back());
     EXPECT_EQ(check_cockpit(std::nullopt).kind, FileCheck::Kind::Unreadable);
-    EXPECT_EQ(fs::file_size(file), MAX_COCKPIT_BYTES + 1);
+    EXPECT_EQ(fs::file_size(file), kMaxCockpitBytes + 1);
     fs::remove(file);
 }
 
@@ -380,8 +380,8 @@ TEST_F(Storage, ACheckAndReplaceWithoutTheLockInTimeWritesNothing) {
         ASSERT_FALSE(r.written);
         EXPECT_EQ(r.written.error(), "Couldn't save " + file.string() + ": another process holds the cockpit");
         const auto waited = std::chrono::steady_clock::now() - started;
-        EXPECT_GE(waited, LOCK_PATIENCE - std::chrono::milliseconds(100));
-        EXPECT_LT(waited, LOCK_PATIENCE + std::chrono::seconds(2));
+        EXPECT_GE(waited, kLockPatience - std::chrono::milliseconds(100));
+        EXPECT_LT(waited, kLockPatience + std::chrono::seconds(2));
     }
     EXPECT_EQ(testsupport::read_file(file), cockpit_to_json(doc("theirs")));
 

@@ -13,6 +13,7 @@
 #include "platform/os/error.hpp"
 #include "platform/os/file.hpp"
 #include "platform/os/folders.hpp"
+#include "platform/os/messages.hpp"
 #include "platform/os/open.hpp"
 #include "platform/os/self.hpp"
 #include "platform/text/utf8.hpp"
@@ -91,12 +92,15 @@ std::expected<void, std::string> open_claude_config() {
     if (!exists) {
         const std::filesystem::path folder = file->parent_path();
         std::filesystem::create_directories(folder, ec);
-        if (ec) return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(folder), platform::os::os_error_text(ec)));
+        if (ec)
+            return std::unexpected(
+                platform::os::couldnt_make_text(display_path(folder), platform::os::os_error_text(ec)));
         if (!create_exclusively(*file, kEmptyConfig))
-            return std::unexpected(fmt::format("Couldn't make {}: {}", display_path(*file), platform::os::last_os_error_text()));
+            return std::unexpected(
+                platform::os::couldnt_make_text(display_path(*file), platform::os::last_os_error_text()));
     }
     auto opened = platform::os::open_as_text(*file);
-    if (!opened) return std::unexpected(fmt::format("Couldn't open {}: {}", display_path(*file), opened.error()));
+    if (!opened) return std::unexpected(platform::os::couldnt_open_text(display_path(*file), opened.error()));
     return {};
 }
 

@@ -36,7 +36,7 @@ platform::runtime::Task<void> watch_escape_key(platform::webui::Page& page, std:
         for (;;) {
             auto message = co_await channel.recv();
             // A page loaded again lost the listener: it is put back under the same name.
-            if (!message && message.error() == platform::webui::PAGE_RELOADED) break;
+            if (!message && message.error() == platform::webui::kPageReloaded) break;
             if (!message || !message->is_boolean()) co_return;
             if (*on_close) (*on_close)();
         }

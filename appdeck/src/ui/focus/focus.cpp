@@ -27,7 +27,7 @@ void use_focus_trap(platform::webui::Scope& cx, Trap trap) {
             platform::webui::Channel channel = page->open(trap_script(trap));
             auto m = co_await channel.recv();
             // A page loaded again lost the script: it is put back.
-            if (!m && m.error() == platform::webui::PAGE_RELOADED) continue;
+            if (!m && m.error() == platform::webui::kPageReloaded) continue;
             co_return;
         }
     });

@@ -17,7 +17,7 @@ using namespace platform::webui;
 namespace {
 
 constexpr std::string_view kContactPath = "/en/contact";
-constexpr std::string_view kContactPage = app::join<app::MAKER_SITE, kContactPath>::value;
+constexpr std::string_view kContactPage = app::join<app::kMakerSite, kContactPath>::value;
 
 constexpr const char* kGearHub = "M12 15a3 3 0 100-6 3 3 0 000 6z";
 constexpr const char* kGearRim =

@@ -49,7 +49,7 @@ platform::runtime::Task<void> watch_color_scheme(webui::Page& page, Theme theme)
         }
         // A page loaded again (its web process ended) lost the body's class and the listener:
         // both come back. Any other failure ends the following.
-        if (ended != webui::PAGE_RELOADED) co_return;
+        if (ended != webui::kPageReloaded) co_return;
         page.run(light_class_script(theme.light.peek()));
     }
 }

@@ -171,10 +171,10 @@ TEST_F(Notices, TheDismissedListGrowsInOneCompactArray) {
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 
     // An id too long to keep is not kept; one at the limit is.
-    appdeck::notice::dismiss_notice(std::string(appdeck::notice::MAX_NOTICE_ID_BYTES + 1, 'x'));
-    appdeck::notice::dismiss_notice(std::string(appdeck::notice::MAX_NOTICE_ID_BYTES, 'y'));
+    appdeck::notice::dismiss_notice(std::string(appdeck::notice::kMaxNoticeIdBytes + 1, 'x'));
+    appdeck::notice::dismiss_notice(std::string(appdeck::notice::kMaxNoticeIdBytes, 'y'));
     EXPECT_EQ(appdeck::notice::load_dismissed_notices(),
-              (std::vector<std::string>{"n1", "say \"hi\"\n", std::string(appdeck::notice::MAX_NOTICE_ID_BYTES, 'y')}));
+              (std::vector<std::string>{"n1", "say \"hi\"\n", std::string(appdeck::notice::kMaxNoticeIdBytes, 'y')}));
 }
 
 TEST_F(Notices, AnUnreadableListCountsAsEmptyAndIsReplaced) {

@@ -207,7 +207,7 @@ TEST_F(Install, RefusesWhatDoesNotCheckOutAndLeavesTheAppAlone) {
         std::string key;
         std::string error;
         bool folder_made;
-        std::uint64_t cap = MAX_DOWNLOAD_BYTES;
+        std::uint64_t cap = kMaxDownloadBytes;
     };
     const std::vector<Case> cases = {
         {"wrong digest", with([](UpdateInfo& o) { o.sha256 = std::string(64, 'a'); }), key("maker"),

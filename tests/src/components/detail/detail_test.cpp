@@ -36,7 +36,7 @@ TEST_F(Panel, TheTitleIsTheTrimmedTitleCellOrNewLine) {
 
 TEST_F(Panel, EachTableShowsItsFieldEditorsAndOnlyContactsAHistory) {
     Cockpit c;
-    for (TableKind t : model::ALL_TABLES) c.table(t).push_back(line(10 + model::table_index(t), {}));
+    for (TableKind t : model::kAllTables) c.table(t).push_back(line(10 + model::table_index(t), {}));
     auto& host = start(std::move(c));
     const std::vector<std::pair<TableKind, std::size_t>> fields = {
         {TableKind::Goals, 8}, {TableKind::Actions, 10}, {TableKind::Signals, 6}, {TableKind::Questions, 6}, {TableKind::Contacts, 9}};

@@ -145,7 +145,7 @@ TEST_F(CsvPage, CancellingEitherDialogChangesNothing) {
 
 TEST_F(CsvPage, AnUnreadableFileChangesNothingButTheNotice) {
     // A sparse file just above the limit: refused from its size, without a byte read.
-    std::filesystem::resize_file(file("huge.csv", ""), corvelo::model::MAX_IMPORT_BYTES + 1);
+    std::filesystem::resize_file(file("huge.csv", ""), corvelo::model::kMaxImportBytes + 1);
     const std::pair<std::string, std::string> cases[] = {
         {"gone.csv", "Nothing imported from gone.csv. The file could not be read: No such file or directory (os error 2)."},
         {"huge.csv", "Nothing imported from huge.csv. The file could not be read: it is larger than 256 MiB."},

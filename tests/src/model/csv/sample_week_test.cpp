@@ -41,7 +41,7 @@ TEST(CsvSampleWeek, RoundTripEveryTable) {
         EXPECT_EQ(out->added, week.table(t).size());
         EXPECT_EQ(out->skipped_existing_contacts, 0u);
     }
-    for (TableKind t : ALL_TABLES) {
+    for (TableKind t : kAllTables) {
         ASSERT_EQ(fresh.table(t).size(), week.table(t).size());
         for (std::size_t i = 0; i < week.table(t).size(); ++i)
             for (const auto& col : columns(t))
