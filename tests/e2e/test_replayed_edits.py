@@ -124,5 +124,32 @@ class ReplayedEdits(unittest.TestCase):
                 leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
                 self.assertEqual(leftovers, [], "no temporary file left")
 
+    def test_a_lost_display_right_after_a_key_writes_the_key(self):
+        # A display of its own, ended under the window.
+        own = harness.Environment(artifacts=ARTIFACTS).start()
+        self.addCleanup(own.stop)
+        global env
+        shared, env = env, own
+        try:
+            write_big_start()
+            s = own.session(PROGRAM)
+            self.addCleanup(s.close)
+            s.wait_ready()
+            s.find('.sidebar button[title="Weekly goals"]').click()
+            row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
+            row.click()
+            control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
+            control.click()
+            control.send_keys("!")
+            # The key has reached the window's document before the display goes.
+            s.execute("return 0;")
+            own.xvfb.kill()
+            s.program.wait(timeout=30)
+            self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
+            leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
+            self.assertEqual(leftovers, [], "no temporary file left")
+        finally:
+            env = shared
+
 if __name__ == "__main__":
     unittest.main()
