@@ -13,8 +13,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://velmora.app)
 # Linked by the program and its window module, and loaded with dlopen: libcurl (updates and
-# notices), GdkPixbuf and pixman (the window icon). The package test derives the same list from
-# the built binaries.
+# notices), GdkPixbuf and pixman (the window icon), Xlib (a lost display). The package test
+# derives the same list from the built binaries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libgcc-s1, libfmt9, libsimdjson14, libicu72, libssl3, libglib2.0-0, libgtk-3-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libgdk-pixbuf-2.0-0, libpixman-1-0, libcurl4")
+  "libc6, libstdc++6, libgcc-s1, libfmt9, libsimdjson14, libicu72, libssl3, libglib2.0-0, libgtk-3-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libgdk-pixbuf-2.0-0, libpixman-1-0, libcurl4, libx11-6")
 include(CPack)

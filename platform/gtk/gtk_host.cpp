@@ -4,6 +4,10 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef CORVELO_X11
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#endif
 
 #include <csignal>
 
@@ -73,7 +77,26 @@ void GtkHost::close_on_signals() {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) g_unix_signal_add(sig, on_signal, impl);
 }
 
+namespace {
+GtkHost* host_of_display = nullptr;
+}  // namespace
+
+void GtkHost::end_on_lost_display() {
+#ifdef CORVELO_X11
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
+    host_of_display = this;
+    // GDK's own handler ends the process at once, dropping a save on its way. Xlib ends the
+    // process itself if the handler returns, so it never does.
+    XSetIOErrorHandler(+[](Display*) -> int {
+        std::fputs("corvelo: the connection to the display was lost.\n", stderr);
+        if (host_of_display) host_of_display->end(1);
+        std::_Exit(1);
+    });
+#endif
+}
+
 void GtkHost::run() {
+    end_on_lost_display();
     impl_->window->show();
     gtk_main();
     // The window is gone: that ends the program. Components and their tasks are not torn

@@ -38,7 +38,7 @@ public:
     void close_on_signals();
 
     // Shows the window and runs the main loop. Closing the window ends the process with
-    // exit code 0, through end().
+    // exit code 0, through end(); a lost display (on X11) ends it with 1, through end() too.
     [[noreturn]] void run();
 
     // Ends the process now with the code: runs the before-exit work, flushes the standard
@@ -47,6 +47,7 @@ public:
     [[noreturn]] void end(int code);
 
 private:
+    void end_on_lost_display();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -11,8 +11,9 @@ namespace platform::os {
 class FolderLock {
 public:
     // Locks `folder` (which must exist), waiting up to `patience` for another holder to let
-    // go. A folder that cannot be opened or locked in that time leaves the lock not held (a
-    // wait given up on ends by itself once the other holder lets go).
+    // go. A folder that cannot be opened or locked in that time leaves the lock not held. A
+    // wait given up on stays in the queue, one per folder and process: the next try of this
+    // process takes it over, and with none it lets go of the lock as soon as it has it.
     FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

@@ -83,6 +83,10 @@ void Session::mount_root() {
 }
 
 void Session::handle_event(const json& m) {
+    // Renders the host asked for run first, so the event meets the handlers of the tree as the
+    // host last changed it (an editor whose line took another id writes that line). Their
+    // batch carries the seq before this event's: the page keeps its newer text.
+    if (!dirty_.empty() || !dirty_effects_.empty()) flush();
     std::uint64_t seq = m.contains("seq") && m["seq"].is_number_unsigned() ? m["seq"].get<std::uint64_t>() : 0;
     last_seq_ = std::max(last_seq_, seq);
     if (!mounted_) return;

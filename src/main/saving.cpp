@@ -207,6 +207,12 @@ void CockpitSaver::look_again() {
     std::optional<model::FileSeen> seen;
     if (disk_->known) seen = disk_->known->seen();
     model::FileCheck found = model::check_cockpit(seen);
+    // The file this window read or wrote is gone, and the window's document is the only copy:
+    // it goes back before a call of the assistant finds no file and starts a sample week there.
+    if (found.kind == model::FileCheck::Kind::Missing && disk_->known) {
+        save();
+        return;
+    }
     if (found.kind != model::FileCheck::Kind::Changed) return;
     auto theirs = model::cockpit_from_json(found.bytes);
     // A file that does not read is moved aside by a save of the window's document, and kept

@@ -67,8 +67,9 @@ public:
     bool unsaved() const { return unsaved_; }
 
     // The reload tick: while a save failed or was held back it is tried again; otherwise a
-    // file another writer saved becomes the window's document, and a newer file that does not
-    // read is moved aside by a save of the window's document. Does nothing while a save is on
+    // file another writer saved becomes the window's document, a newer file that does not read
+    // is moved aside by a save of the window's document, and a file that was there and is gone
+    // is written again from the window's document. Does nothing while a save is on
     // its way (it looks at the file anyway).
     void look_again();
 

@@ -98,6 +98,57 @@ TableKind made_in(const Operation& op) {
         op.what);
 }
 
+// What a line made by an import of contacts or by the post sync stands for; such an operation
+// makes a line only where the document lacks one for it. None for the other operations.
+bool made_by_key(const Operation& op) {
+    if (std::holds_alternative<SyncPosts>(op.what)) return true;
+    const auto* i = std::get_if<ImportLines>(&op.what);
+    return i && i->table == TableKind::Contacts;
+}
+
+std::string key_of(const Operation& op, const Row& r) {
+    if (std::holds_alternative<SyncPosts>(op.what)) return std::string(cell(r, keys::media));
+    return platform::text::to_lower(platform::text::trim(cell(r, keys::name)));
+}
+
+std::vector<std::string> keys_of(const Cockpit& doc, const Operation& op, const std::vector<RowId>& made) {
+    std::vector<std::string> out;
+    if (!made_by_key(op)) return out;
+    for (RowId id : made) {
+        const Row* r = find_row(doc, made_in(op), id);
+        out.push_back(r ? key_of(op, *r) : std::string());
+    }
+    return out;
+}
+
+// The line of the document that stands for `key` already: the contact of that name, the
+// action that points at that post.
+std::optional<RowId> line_for_key(const Cockpit& doc, const Operation& op, std::string_view key) {
+    if (key.empty()) return std::nullopt;
+    for (const Row& r : doc.table(made_in(op)))
+        if (key_of(op, r) == key) return r.id;
+    return std::nullopt;
+}
+
+// Pairs the lines made where the operation ran before with those made now, by what they stand
+// for; one not made again is the line that stood for it there already, or no line (0) when
+// the document has none.
+void pair_by_key(const Cockpit& doc, const Operation& op, const Applied& now, const std::vector<std::string>& keys,
+                 IdMap& ids) {
+    std::vector<bool> taken(now.made.size(), false);
+    for (std::size_t i = 0; i < op.made.size(); ++i) {
+        const std::string key = i < op.made_keys.size() ? op.made_keys[i] : std::string();
+        std::optional<RowId> to;
+        for (std::size_t j = 0; j < now.made.size() && !to; ++j)
+            if (!taken[j] && keys[j] == key) {
+                taken[j] = true;
+                to = now.made[j];
+            }
+        if (!to) to = line_for_key(doc, op, key);
+        ids.add(op.made[i], to.value_or(0));
+    }
+}
+
 }  // namespace
 
 void IdMap::add(RowId from, RowId to) {
@@ -110,12 +161,16 @@ void IdMap::add(RowId from, RowId to) {
 Applied apply(Cockpit& doc, Operation& op, IdMap& ids) {
     Applied out;
     std::visit(Apply{doc, ids, out}, op.what);
-    if (op.applied) {
+    std::vector<std::string> keys = keys_of(doc, op, out.made);
+    if (op.applied && made_by_key(op)) {
+        pair_by_key(doc, op, out, keys, ids);
+    } else if (op.applied) {
         const std::size_t n = std::min(op.made.size(), out.made.size());
         for (std::size_t i = 0; i < n; ++i)
             if (op.made[i] != out.made[i]) ids.add(op.made[i], out.made[i]);
     }
     op.made = out.made;
+    op.made_keys = std::move(keys);
     op.applied = true;
     return out;
 }

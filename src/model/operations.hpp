@@ -69,6 +69,10 @@ struct Operation {
     std::variant<SetCell, AddLine, DuplicateLine, DeleteLine, PostponeFollowUp, ImportLines, SyncPosts> what;
     // The ids of the lines it made, in the order it made them, where it was applied last.
     std::vector<RowId> made;
+    // For an import of contacts and the post sync, what each made line stands for (the
+    // contact's name, the post): applied again, the lines pair by it, since the newer document
+    // may have such a line already and then none is made for it.
+    std::vector<std::string> made_keys;
     bool applied = false;
 };
 

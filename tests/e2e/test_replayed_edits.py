@@ -1,6 +1,6 @@
 """The real window and the real `corvelo mcp` at 30,000 contacts: the assistant adds a goal and
 the owner presses "+ Goal" right after it and types, ten times; both lines end whole, each with
-its own id. And a window ended by SIGTERM right after a key writes that key."""
+its own id. And a window ended by SIGTERM, SIGHUP or SIGINT right after a key writes that key."""
 import json
 import os
 import signal
@@ -102,23 +102,54 @@ class ReplayedEdits(unittest.TestCase):
             self.assertEqual(sum(1 for g in goals.values() if g == mine), 1, f"{mine!r} whole, in one line")
         self.assertEqual(len(final["contacts"]), CONTACTS)
 
-    def test_sigterm_right_after_a_key_writes_the_key(self):
-        write_big_start()
-        s = open_window()
-        self.addCleanup(s.close)
-        s.find('.sidebar button[title="Weekly goals"]').click()
-        row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
-        row.click()
-        control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
-        control.click()
-        control.send_keys("!")
-        s.program.send_signal(signal.SIGTERM)
-        s.program.wait(timeout=30)
-        self.assertEqual(s.program.returncode, 0, "ended through its close")
-        self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
-        leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
-        self.assertEqual(leftovers, [], "no temporary file left")
+    def test_a_signal_right_after_a_key_writes_the_key(self):
+        # Logging out, a closed terminal, Ctrl+C.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                write_big_start()
+                s = open_window()
+                try:
+                    s.find('.sidebar button[title="Weekly goals"]').click()
+                    row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
+                    row.click()
+                    control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
+                    control.click()
+                    control.send_keys("!")
+                    s.program.send_signal(sig)
+                    s.program.wait(timeout=30)
+                finally:
+                    s.close()
+                self.assertEqual(s.program.returncode, 0, "ended through its close")
+                self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
+                leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
+                self.assertEqual(leftovers, [], "no temporary file left")
 
+    def test_a_lost_display_right_after_a_key_writes_the_key(self):
+        # A display of its own, ended under the window.
+        own = harness.Environment(artifacts=ARTIFACTS).start()
+        self.addCleanup(own.stop)
+        global env
+        shared, env = env, own
+        try:
+            write_big_start()
+            s = own.session(PROGRAM)
+            self.addCleanup(s.close)
+            s.wait_ready()
+            s.find('.sidebar button[title="Weekly goals"]').click()
+            row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
+            row.click()
+            control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
+            control.click()
+            control.send_keys("!")
+            # The key has reached the window's document before the display goes.
+            s.execute("return 0;")
+            own.xvfb.kill()
+            s.program.wait(timeout=30)
+            self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
+            leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
+            self.assertEqual(leftovers, [], "no temporary file left")
+        finally:
+            env = shared
 
 if __name__ == "__main__":
     unittest.main()

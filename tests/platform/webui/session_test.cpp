@@ -630,3 +630,34 @@ TEST(Session, HooksCalledInAnotherOrderFailThatRender) {
     ASSERT_EQ(host.log_lines().size(), 1u);
     EXPECT_NE(host.log_lines()[0].find("different order"), std::string::npos);
 }
+
+namespace {
+
+// A field whose handler names the line it was drawn for, as an editor does.
+struct LineShown {
+    Signal<int> line;
+    std::vector<std::pair<int, std::string>>* wrote;
+};
+
+Node LineField(Scope& cx) {
+    auto& s = use_context<LineShown>(cx);
+    const int line = s.line.read();
+    return input({cls("field"), on_input([line, wrote = s.wrote](const std::string& v) { wrote->emplace_back(line, v); })});
+}
+
+}  // namespace
+
+// The host changed what the field stands for (its line took another id), and a key arrives
+// before the render that change asked for has run: the key reaches the field as it is now, and
+// the page's newer text is not answered with the older one.
+TEST(Session, AnEventReachesTheHandlersOfTheTreeAsTheHostLastChangedIt) {
+    std::vector<std::pair<int, std::string>> wrote;
+    LineShown s{Signal<int>(1), &wrote};
+    TestHost host(component(LineField), [&](Session& ss) { ss.provide_root(s); });
+    host.input(".field", "a");
+    s.line.set(2);  // no render yet
+    host.input(".field", "ab");
+    const std::vector<std::pair<int, std::string>> expected = {{1, "a"}, {2, "ab"}};
+    EXPECT_EQ(wrote, expected);
+    EXPECT_EQ(host.value(".field"), "ab");
+}

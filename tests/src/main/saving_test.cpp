@@ -408,6 +408,23 @@ TEST_F(Saver, AFileAnotherProgramBrokeIsMovedAsideAndTheWindowsDocumentWritten) 
     }
 }
 
+// Another program deletes the file: the window writes its document back at its next tick, so
+// the assistant's next call runs on it and not on a sample week started in its place.
+TEST_F(Saver, AFileDeletedUnderTheWindowIsWrittenBackBeforeTheAssistantCalls) {
+    auto w = open();
+    fs::remove(corvelo::model::cockpit_path());
+    w->saver->look_again();
+    ASSERT_TRUE(settle(*w));
+    EXPECT_EQ(on_disk(), start_doc());
+    assistant("add_line", {{"table", "goals"}, {"cells", {{"goal", "Theirs"}}}});
+    w->saver->look_again();
+    ASSERT_TRUE(settle(*w));
+    ASSERT_EQ(w->doc.peek().goals.size(), 2u);
+    EXPECT_EQ(corvelo::model::cell(w->doc.peek().goals[0], "goal"), "Ship");
+    EXPECT_EQ(corvelo::model::cell(w->doc.peek().goals[1], "goal"), "Theirs");
+    EXPECT_EQ(on_disk(), w->doc.peek());
+}
+
 // A writer stopped while it holds the lock: the window waits, then gives up without writing,
 // keeps its change and says so; once the lock is free the next tick saves it.
 TEST_F(Saver, AStoppedLockHolderHoldsTheSaveBackWithoutLosingIt) {

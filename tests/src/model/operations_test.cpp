@@ -10,9 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "src/model/csv_import.hpp"
 #include "src/model/file_format.hpp"
 #include "src/model/lines.hpp"
 #include "src/model/pipeline.hpp"
+#include "src/model/post_sync.hpp"
 #include "tests/src/model/fixture.hpp"
 
 using namespace corvelo::model;
@@ -58,6 +60,70 @@ TEST(Operations, ALineMadeAgainElsewhereTakesTheNextIdAndLaterOperationsFollowIt
     EXPECT_EQ(cell_of(theirs, TableKind::Contacts, 5, "stage"), "In conversation") << "and the rule ran there";
     EXPECT_EQ(ops[2].what.index(), 0u);
     EXPECT_EQ(std::get<SetCell>(ops[2].what).id, 6u) << "the operation now names the ids it ran on";
+}
+
+// An import run again on a newer document may leave out a contact that document has by then:
+// the lines it made pair by name, not by place, so a later edit of one reaches that contact.
+TEST(Operations, AnImportRunAgainPairsItsContactsByNameWhereOneWasLeftOut) {
+    auto lines = read_csv_lines(TableKind::Contacts, "name\nAna\nIva\nZoe\n");
+    ASSERT_TRUE(lines);
+    auto shared = std::make_shared<const CsvLines>(std::move(*lines));
+    Cockpit mine = two_contacts();
+    std::vector<Operation> ops = {{ImportLines{TableKind::Contacts, shared, {}}}};
+    IdMap none;
+    run(mine, ops[0], none);
+    ASSERT_EQ(ops[0].made, (std::vector<RowId>{3, 4, 5}));
+    for (const auto& [id, next] : std::vector<std::pair<RowId, std::string>>{{3, "Ana's"}, {4, "Iva's"}, {5, "Zoe's"}}) {
+        ops.push_back({SetCell{TableKind::Contacts, id, "next", next}});
+        run(mine, ops.back(), none);
+    }
+
+    // Meanwhile the assistant added Iva, and a line of its own after her.
+    Cockpit theirs = two_contacts();
+    add_row(theirs, TableKind::Contacts, {{"name", "iva "}});
+    add_row(theirs, TableKind::Goals, {{"goal", "Theirs"}});
+    IdMap ids;
+    for (Operation& op : ops) run(theirs, op, ids);
+    const std::map<std::string, std::string> want = {{"Ines", ""}, {"Paul", ""}, {"iva ", "Iva's"}, {"Ana", "Ana's"}, {"Zoe", "Zoe's"}};
+    std::map<std::string, std::string> got;
+    for (const Row& r : theirs.contacts) got[std::string(cell(r, "name"))] = std::string(cell(r, "next"));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(cell_of(theirs, TableKind::Goals, 4, "goal"), "Theirs");
+    EXPECT_EQ(ids(4), 3u) << "Iva is the assistant's Iva now";
+}
+
+// The post sync run again where the other writer logged the post already: the window's post
+// line is that writer's post line now, not the line that took its id there.
+TEST(Operations, APostSyncRunAgainWhereThePostIsLoggedPairsWithThatPostsLine) {
+    using namespace std::chrono;
+    const Day today = 2025y / March / 5;
+    MediaItem item;
+    item.id = "p1";
+    item.title = "Launch";
+    item.date = "2025-03-04";
+    item.kind = appdeck::library::MediaKind::Social;
+    item.status = appdeck::library::MediaStatus::Published;
+    auto items = std::make_shared<const std::vector<MediaItem>>(std::vector<MediaItem>{item});
+
+    Cockpit mine = two_contacts();
+    std::vector<Operation> ops = {{SyncPosts{items, today}}};
+    IdMap none;
+    run(mine, ops[0], none);
+    ASSERT_EQ(ops[0].made, std::vector<RowId>{3});
+    ops.push_back({SetCell{TableKind::Actions, 3, "notes", "Mine"}});
+    run(mine, ops.back(), none);
+
+    // The other writer took 3 for a line of its own, then its sync logged the post as 4.
+    Cockpit theirs = two_contacts();
+    add_row(theirs, TableKind::Actions, {{"action", "Theirs"}});
+    sync_media_posts(theirs, *items, today);
+    ASSERT_EQ(cell_of(theirs, TableKind::Actions, 4, "media"), "p1");
+    IdMap ids;
+    for (Operation& op : ops) run(theirs, op, ids);
+    EXPECT_EQ(theirs.actions.size(), 2u) << "no second post line";
+    EXPECT_EQ(cell_of(theirs, TableKind::Actions, 3, "notes"), "") << "their line is not reached";
+    EXPECT_EQ(cell_of(theirs, TableKind::Actions, 4, "notes"), "Mine");
+    EXPECT_EQ(ids(3), 4u);
 }
 
 TEST(Operations, AContactCellNeverNamesAContactTheDocumentLacks) {
