@@ -40,7 +40,7 @@ def start_to_paint(env, fresh_file=None):
     for line in out.stdout.splitlines():
         if line.startswith("painted "):
             return (int(line.split()[1]) - start) / 1e6
-    raise RuntimeError(f"no paint reported (exit {out.returncode}): {out.stderr[-500:]}")
+    raise RuntimeError(f"no paint reported (exit {out.returncode}): {out.stdout[-300:]}{out.stderr[-500:]}")
 
 
 def line(name, value, unit, base_name, base, digits=1):

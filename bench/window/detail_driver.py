@@ -18,7 +18,7 @@ def run(mode, contacts, alone=False):
     figures = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
     if not {"keys", "echo", "lost"} <= figures.keys():
         raise RuntimeError(f"bench_window_detail {mode} {contacts} gave no figures (exit {out.returncode}): "
-                           f"{out.stderr[-500:]}")
+                           f"{out.stdout[-300:]}{out.stderr[-500:]}")
     return float(figures["keys"]), float(figures["echo"]), figures["lost"].strip() != "0"
 
 
@@ -28,7 +28,7 @@ def run_press(contacts):
     figures = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
     if not {"press", "stall"} <= figures.keys():
         raise RuntimeError(f"bench_window_detail press {contacts} gave no figures (exit {out.returncode}): "
-                           f"{out.stderr[-500:]}")
+                           f"{out.stdout[-300:]}{out.stderr[-500:]}")
     return float(figures["press"]), float(figures["stall"])
 
 

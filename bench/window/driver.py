@@ -16,7 +16,7 @@ def start_to_paint(program):
     for line in out.stdout.splitlines():
         if line.startswith("painted "):
             return (int(line.split()[1]) - start) / 1e6
-    raise RuntimeError(f"{program} reported no paint (exit {out.returncode}): {out.stderr[-500:]}")
+    raise RuntimeError(f"{program} reported no paint (exit {out.returncode}): {out.stdout[-300:]}{out.stderr[-500:]}")
 
 
 def line(name, value, unit, base_name, base, digits=1):
@@ -42,7 +42,7 @@ def main():
     out = subprocess.run([os.path.join(tools, "bench_window_keys")], capture_output=True, text=True, timeout=120)
     figures = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
     if "keys" not in figures or "echo" not in figures:
-        raise RuntimeError(f"bench_window_keys gave no figures (exit {out.returncode}): {out.stderr[-500:]}")
+        raise RuntimeError(f"bench_window_keys gave no figures (exit {out.returncode}): {out.stdout[-300:]}{out.stderr[-500:]}")
     k, e = float(figures["keys"]), float(figures["echo"])
     line("window keystroke, input event to applied edit batch (median)", k, "ms",
          "bare page-to-host-to-page echo", e, digits=3)

@@ -17,7 +17,7 @@ def figures(mode, contacts):
     found = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
     if "open" not in found:
         raise RuntimeError(f"bench_window_pages {mode} {contacts} gave no figures (exit {out.returncode}): "
-                           f"{out.stderr[-500:]}")
+                           f"{out.stdout[-300:]}{out.stderr[-500:]}")
     return {k: float(v) for k, v in found.items()}
 
 

@@ -15,7 +15,7 @@ def figures(program, *args):
     out = subprocess.run([os.path.join(tools, program), *map(str, args)], capture_output=True, text=True, timeout=300)
     found = dict(l.split(" ", 1) for l in out.stdout.splitlines() if " " in l)
     if not found:
-        raise RuntimeError(f"{program} gave no figures (exit {out.returncode}): {out.stderr[-500:]}")
+        raise RuntimeError(f"{program} gave no figures (exit {out.returncode}): {out.stdout[-300:]}{out.stderr[-500:]}")
     return {k: float(v) for k, v in found.items()}
 
 
