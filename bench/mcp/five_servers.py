@@ -5,31 +5,15 @@ import argparse
 import json
 import os
 import subprocess
+import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from app_support import Assistant  # noqa: E402
+
 SERVERS = 5
 LINES_EACH = 50
-
-
-class Server:
-    def __init__(self, program, env):
-        self.proc = subprocess.Popen([program, "mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env, text=True, bufsize=1)
-        self.next_id = 1
-        self.call("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
-                                 "clientInfo": {"name": "bench", "version": "1"}})
-        self.proc.stdin.write(json.dumps({"jsonrpc": "2.0", "method": "notifications/initialized"}) + "\n")
-
-    def call(self, method, params):
-        rid = self.next_id
-        self.next_id += 1
-        self.proc.stdin.write(json.dumps({"jsonrpc": "2.0", "id": rid, "method": method, "params": params}) + "\n")
-        return json.loads(self.proc.stdout.readline())
-
-    def close(self):
-        self.proc.stdin.close()
-        self.proc.wait(timeout=30)
 
 
 def main():
@@ -56,7 +40,7 @@ def main():
     start = threading.Barrier(SERVERS)
 
     def run(s):
-        server = Server(opt.corvelo, env)
+        server = Assistant(env, opt.corvelo)
         try:
             start.wait()
             end = time.monotonic() + opt.seconds
@@ -65,7 +49,7 @@ def main():
                 line = mine[s][n % LINES_EACH]
                 notes = f"server {s} call {n}"
                 t0 = time.monotonic()
-                reply = server.call("tools/call", {"name": "update_line", "arguments": {
+                reply = server.call_raw("tools/call", {"name": "update_line", "arguments": {
                     "table": "contacts", "id": line, "cells": {"notes": notes}}})
                 took = time.monotonic() - t0
                 slowest[s] = max(slowest[s], took)

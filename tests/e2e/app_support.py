@@ -52,9 +52,9 @@ def sidebar_count(s, title):
 class Assistant:
     """`corvelo mcp` in the same home as the window, one JSON-RPC line at a time."""
 
-    def __init__(self, env):
-        self.proc = subprocess.Popen([PROGRAM, "mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env.env, text=True, bufsize=1)
+    def __init__(self, environ, program=PROGRAM):
+        self.proc = subprocess.Popen([program, "mcp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=environ, text=True, bufsize=1)
         self.next_id = 1
         self.call_raw("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
                                      "clientInfo": {"name": "e2e", "version": "1"}})

@@ -95,7 +95,7 @@ class AppWindow(unittest.TestCase):
         # The start-up saves are done once the post log's start is on disk.
         harness.wait_until(lambda: b'"since": "2' in read(cockpit_path(env)), what="the start-up saves")
         before = int(sidebar_count(s, "Contacts"))
-        assistant = Assistant(env)
+        assistant = Assistant(env.env)
         self.addCleanup(assistant.close)
         _, replied = assistant.tool("add_line", {"table": "contacts", "cells": {"name": "Nadia Roux",
                                                                                "follow_up": "2000-01-03"}})

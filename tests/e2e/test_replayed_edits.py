@@ -65,6 +65,16 @@ def open_window():
     return s
 
 
+def type_a_key_in_the_first_goal(s):
+    """Opens the first goal in the editor and types "!" at the end of its Goal field."""
+    s.find('.sidebar button[title="Weekly goals"]').click()
+    row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
+    row.click()
+    control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
+    control.click()
+    control.send_keys("!")
+
+
 class ReplayedEdits(unittest.TestCase):
     def test_a_goal_the_assistant_adds_just_before_the_owners_keeps_both_lines_whole(self):
         write_big_start()
@@ -72,7 +82,7 @@ class ReplayedEdits(unittest.TestCase):
         self.addCleanup(s.close)
         s.find('.sidebar button[title="Weekly goals"]').click()
         new_goal = harness.wait_until(lambda: s.find_all(".btn-primary"), what="the + Goal button")[0]
-        assistant = Assistant(env)
+        assistant = Assistant(env.env)
         self.addCleanup(assistant.close)
         rounds = []
         for r in range(10):
@@ -102,6 +112,11 @@ class ReplayedEdits(unittest.TestCase):
             self.assertEqual(sum(1 for g in goals.values() if g == mine), 1, f"{mine!r} whole, in one line")
         self.assertEqual(len(final["contacts"]), CONTACTS)
 
+    def assert_the_key_written(self):
+        self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
+        leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
+        self.assertEqual(leftovers, [], "no temporary file left")
+
     def test_a_signal_right_after_a_key_writes_the_key(self):
         # Logging out, a closed terminal, Ctrl+C.
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -109,20 +124,13 @@ class ReplayedEdits(unittest.TestCase):
                 write_big_start()
                 s = open_window()
                 try:
-                    s.find('.sidebar button[title="Weekly goals"]').click()
-                    row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
-                    row.click()
-                    control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
-                    control.click()
-                    control.send_keys("!")
+                    type_a_key_in_the_first_goal(s)
                     s.program.send_signal(sig)
                     s.program.wait(timeout=30)
                 finally:
                     s.close()
                 self.assertEqual(s.program.returncode, 0, "ended through its close")
-                self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
-                leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
-                self.assertEqual(leftovers, [], "no temporary file left")
+                self.assert_the_key_written()
 
     def test_a_lost_display_right_after_a_key_writes_the_key(self):
         # A display of its own, ended under the window.
@@ -135,19 +143,12 @@ class ReplayedEdits(unittest.TestCase):
             s = own.session(PROGRAM)
             self.addCleanup(s.close)
             s.wait_ready()
-            s.find('.sidebar button[title="Weekly goals"]').click()
-            row = harness.wait_until(lambda: s.find_all("tr.row .row-open"), what="the goal's row")[0]
-            row.click()
-            control = harness.wait_until(lambda: field_control(s, "Goal"), what="its Goal field")
-            control.click()
-            control.send_keys("!")
+            type_a_key_in_the_first_goal(s)
             # The key has reached the window's document before the display goes.
             s.execute("return 0;")
             own.xvfb.kill()
             s.program.wait(timeout=30)
-            self.assertEqual(read_file()["goals"][0]["cells"]["goal"], "Ship the beta!")
-            leftovers = [n for n in os.listdir(os.path.dirname(cockpit_path(env))) if n.endswith(".tmp")]
-            self.assertEqual(leftovers, [], "no temporary file left")
+            self.assert_the_key_written()
         finally:
             env = shared
 

@@ -67,7 +67,7 @@ class AssistantSide(threading.Thread):
 
     def __init__(self, env, seconds, seed):
         super().__init__(daemon=True)
-        self.assistant = Assistant(env)
+        self.assistant = Assistant(env.env)
         self.seconds = seconds
         self.rng = random.Random(seed)
         self.expected = {}  # line id -> the cells as the assistant last set them
