@@ -229,13 +229,16 @@ TEST_F(AppTest, ACutFileIsKeptAsideAndTheWindowsDocumentWrittenInItsPlace) {
     EXPECT_EQ(host->text(".contacts"), "2");
 }
 
-TEST_F(AppTest, ADeletedFileChangesNothingUntilTheNextChangeWritesItAgain) {
+// The window's document is the only copy left: the next tick writes it back, before an
+// assistant's call could find no file and start a sample week there.
+TEST_F(AppTest, ADeletedFileIsWrittenBackAtTheNextTickAndChangesNothingShown) {
     open();
     const std::string mine = host->text(".contacts");
+    idle();
     fs::remove(file());
-    host->advance(milliseconds(4500));
+    host->advance(milliseconds(1500));
+    ASSERT_TRUE(settle_saves(*host));
     EXPECT_EQ(host->text(".contacts"), mine);
-    EXPECT_FALSE(fs::exists(file()));
     host->click(".add");
     ASSERT_TRUE(settle_saves(*host));
     EXPECT_EQ(corvelo::model::cockpit_from_json(read_file(file()))->contacts.size(), std::stoul(mine) + 1);
